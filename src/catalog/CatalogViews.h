@@ -9,6 +9,7 @@
 // UI thread only, like the stores themselves.
 
 #include <functional>
+#include <utility>
 
 namespace halvex {
 
@@ -26,5 +27,19 @@ void SetCatalogViewCallbacks(CatalogViewCallbacks callbacks);
 void FillFavoritesView();
 void FillRecentView();
 void HideMenuView();
+
+} // namespace halvex
+
+namespace halvex {
+
+// Holds a registration of view callbacks for as long as it lives: the callbacks are cleared when it
+// goes, whichever way its owner ends, so that a store never calls into a window that is gone.
+class CatalogViewRegistration {
+public:
+    explicit CatalogViewRegistration(CatalogViewCallbacks callbacks) { SetCatalogViewCallbacks(std::move(callbacks)); }
+    ~CatalogViewRegistration() { SetCatalogViewCallbacks({}); }
+    CatalogViewRegistration(const CatalogViewRegistration&) = delete;
+    CatalogViewRegistration& operator=(const CatalogViewRegistration&) = delete;
+};
 
 } // namespace halvex

@@ -1,15 +1,10 @@
-// The left column of the menu window: the side strip, the favorites and recent lists, the All
-// Programs tree, the All Programs / Back button and the search row, and the view that decides which
-// of them show.
+// The left column of the menu window: its controls and their wiring, the view that decides which of
+// them show, the side strip, the All Programs / Back button, and the keys the window sees first.
 
 #include "menu/MainForm.h"
 
-#include "catalog/FavoriteItems.h"
-#include "catalog/RecentItems.h"
-#include "catalog/StartMenuItems.h"
 #include "menu/Placement.h"
 #include "platform/Logger.h"
-#include "menu/TreeRows.h"
 
 #include <shellapi.h>
 
@@ -17,39 +12,21 @@ namespace halvex {
 
 namespace {
 
-constexpr int SideStripWidth = 22;
-constexpr int RightColumnWidth = 151;
-constexpr int ColumnMargin = 6;
-constexpr int RowHeight = 32;
-constexpr int SmallRowHeight = 22;  // the All Programs tree and the search results, with 16-pixel icons
-constexpr int ButtonHeight = 25;
-constexpr int SearchRowHeight = 25;
-constexpr int ListMargin = 3;  // around the All Programs tree and the search results
-constexpr int Win8MenuCaptionWidth = 14, Win8MenuCaptionHeight = 142;
-constexpr int ProductCaptionWidth = 14, ProductCaptionHeight = 160;
-
 constexpr UINT IdAllPrograms = 101;
 constexpr UINT IdCancelSearch = 102;
 
 constexpr wchar_t SearchPlaceholder[] = L"Search programs and files";
 constexpr wchar_t VendorHomePage[] = L"https://www.tervane.com/";
 
-bool IsExistingFile(const std::wstring& path)
+void MoveControl(HWND control, const RECT& bounds)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::MoveWindow(control, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
 }
 
 bool CanTakeFocus(HWND control)
 {
     return control && ::IsWindowVisible(control) && ::IsWindowEnabled(control) &&
            ::IsWindowVisible(::GetAncestor(control, GA_ROOT));
-}
-
-void FocusRow(HWND list, HTREEITEM row)
-{
-    ::SetFocus(list);
-    TreeView_SelectItem(list, row);
 }
 
 } // namespace
@@ -74,88 +51,95 @@ void TMainForm::CreateControls()
     imgArrow1 = LoadPicture(IDP_ARROW1);
     imgArrow2 = LoadPicture(IDP_ARROW2);
 
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    vstFavorites = CreateList(L"Favorites", TVS_NOSCROLL, RowHeight);
-    vstRecent = CreateList(L"Recent programs", TVS_NOSCROLL, RowHeight);
-    vstStartMenu = CreateList(L"All Programs", 0, SmallRowHeight);
-    vstSearch = CreateList(L"Search results", 0, SmallRowHeight);
+    vstFavorites.Create(handle(), {L"Favorites", RowHeight, 32, false, true}, font.get());
+    vstRecent.Create(handle(), {L"Recent programs", RowHeight, 32, false, true}, font.get());
+    vstStartMenu.Create(handle(), {L"All Programs", SmallRowHeight, 16, true, false}, font.get());
+    vstSearch.Create(handle(), {L"Search results", SmallRowHeight, 16, true, false}, font.get());
 
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     btnAllPrograms = ::CreateWindowExW(0, WC_BUTTONW, L"All Programs", WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0,
                                        0, 0, handle(), reinterpret_cast<HMENU>(IdAllPrograms), instance, nullptr);
     edtSearch = ::CreateWindowExW(0, WC_EDITW, SearchPlaceholder, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
                                   0, 0, 0, 0, handle(), nullptr, instance, nullptr);
     btnCancelSearch = ::CreateWindowExW(0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_TABSTOP | BS_FLAT, 0, 0, 0, 0,
                                         handle(), reinterpret_cast<HMENU>(IdCancelSearch), instance, nullptr);
-    pnlRight = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, handle(), nullptr, instance,
-                                 nullptr);
-    for (HWND control : {btnAllPrograms, btnCancelSearch, pnlRight})
+    for (HWND control : {btnAllPrograms, btnCancelSearch})
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(placeholderFont.get()), FALSE);
+
+    pnlRight.Create(handle(), largerFont.get());
+    WireEvents();
 }
 
-int TMainForm::FavoritesHeight() const { return favoritesRows * RowHeight + 2; }
+// Every user action on the left column's lists, and the handler it reaches.
+void TMainForm::WireEvents()
+{
+    vstFavorites.OnNodeClick = [this](const TNodeClick& click) { vstFavoritesNodeClick(click); };
+    vstFavorites.OnKeyDown = [this](WORD key) { vstFavoritesKeyDown(key); };
+    vstFavorites.OnStartDrag = [this](HTREEITEM row) { BeginRowDrag(vstFavorites, row); };
+    vstFavorites.OnDragDrop = [this](TTreeList& source, HTREEITEM dragged, POINT screen) {
+        vstFavoritesDragDrop(source, dragged, screen);
+    };
+    vstFavorites.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstFavoritesGetPopupMenu(row, screen); };
+    vstFavorites.OnGetText = [this](const TNodeData& node) { return vstFavoritesGetText(node); };
+    vstFavorites.OnGetImageIndex = [this](const TNodeData& node) { return vstFavoritesGetImageIndex(node); };
+    vstFavorites.OnRowDeleted = [this](HTREEITEM row) { ForgetDraggedRow(vstFavorites, row); };
 
-void TMainForm::LayOutControls()
+    vstRecent.OnNodeClick = [this](const TNodeClick& click) { vstRecentNodeClick(click); };
+    vstRecent.OnKeyDown = [this](WORD key) { vstRecentKeyDown(key); };
+    vstRecent.OnStartDrag = [this](HTREEITEM row) { BeginRowDrag(vstRecent, row); };
+    vstRecent.OnDragDrop = [this](TTreeList& source, HTREEITEM dragged, POINT screen) {
+        vstRecentDragDrop(source, dragged, screen);
+    };
+    vstRecent.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstRecentGetPopupMenu(row, screen); };
+    vstRecent.OnGetText = [this](const TNodeData& node) { return vstRecentGetText(node); };
+    vstRecent.OnGetImageIndex = [this](const TNodeData& node) { return vstRecentGetImageIndex(node); };
+    vstRecent.OnRowDeleted = [this](HTREEITEM row) { ForgetDraggedRow(vstRecent, row); };
+
+    vstStartMenu.OnNodeClick = [this](const TNodeClick& click) { vstStartMenuNodeClick(click); };
+    vstStartMenu.OnKeyDown = [this](WORD key) { vstStartMenuKeyDown(key); };
+    vstStartMenu.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstStartMenuGetPopupMenu(row, screen); };
+    vstStartMenu.OnGetText = [this](const TNodeData& node) { return vstStartMenuGetText(node); };
+    vstStartMenu.OnGetImageIndex = [this](const TNodeData& node) { return vstStartMenuGetImageIndex(node); };
+
+    // The search view fills and wires its list when it comes; its group headers already have text.
+    vstSearch.OnGetText = [](const TNodeData& node) { return node.GroupCaption; };
+}
+
+TLayoutInput TMainForm::LayoutInput() const
 {
     RECT client{};
     ::GetClientRect(handle(), &client);
-    const int width = client.right, height = client.bottom;
-    const bool rightColumn = ViewMode == TViewMode::Default;
+    return TLayoutInput{client.right, client.bottom, ViewMode, taskbarEdge, favoritesRows, pnlRight.Width()};
+}
 
-    // The side strip: "Veradav 8 Eved" at its top, the product name at its bottom.
-    imgWin8Menu = RECT{5, 6, 5 + Win8MenuCaptionWidth, 6 + Win8MenuCaptionHeight};
-    imgLabel = RECT{5, height - ProductCaptionHeight, 5 + ProductCaptionWidth, height};
-
-    // The right column sits at the right, or with a right taskbar at the left with a 7-pixel margin.
-    int left = SideStripWidth, right = width - ColumnMargin;
-    if (rightColumn) {
-        if (rightColumnOnLeft) {
-            const int x = SideStripWidth + RightColumnLeftMargin;
-            ::MoveWindow(pnlRight, x, 0, RightColumnWidth, height, TRUE);
-            left = x + RightColumnWidth;
-        } else {
-            ::MoveWindow(pnlRight, width - RightColumnWidth, 0, RightColumnWidth, height, TRUE);
-            right = width - RightColumnWidth - ColumnMargin;
-        }
-    }
-    const int top = ColumnMargin, bottom = height - ColumnMargin;
-    const int columnWidth = right - left;
-
-    // From the bottom up: the search row, then the All Programs / Back button.
-    const int searchTop = bottom - 3 - SearchRowHeight;
-    const int searchRowLeft = left + 4, searchRowRight = right - 4;
-    // Visibility is decided from the view, not read back from the controls: while the window itself is
-    // hidden, no child of it counts as visible.
-    const bool searching = ViewMode == TViewMode::Search;
-    const int cancelWidth = searching ? SearchRowHeight : 0;
-    ::MoveWindow(edtSearch, searchRowLeft, searchTop, searchRowRight - searchRowLeft - cancelWidth, SearchRowHeight,
-                 TRUE);
-    ::MoveWindow(btnCancelSearch, searchRowRight - SearchRowHeight, searchTop, SearchRowHeight, SearchRowHeight,
-                 TRUE);
-    const int buttonTop = searchTop - 1 - 3 - ButtonHeight;
-    ::MoveWindow(btnAllPrograms, left + 5, buttonTop, columnWidth - 10, ButtonHeight, TRUE);
-
-    // The lists fill what is left above the button.
-    const int listsBottom = searching ? searchTop - 1 : buttonTop - 3;
-    const int favoritesHeight = ViewMode == TViewMode::Default && favoritesRows > 0 ? FavoritesHeight() : 0;
-    ::MoveWindow(vstFavorites, left, top, columnWidth, FavoritesHeight(), TRUE);
-    ::MoveWindow(vstRecent, left, top + favoritesHeight, columnWidth, listsBottom - top - favoritesHeight, TRUE);
-    for (HWND list : {vstStartMenu, vstSearch})
-        ::MoveWindow(list, left + ListMargin, top + ListMargin, columnWidth - 2 * ListMargin,
-                     listsBottom - top - 2 * ListMargin, TRUE);
+void TMainForm::LayOutControls()
+{
+    const TMenuLayout layout = LayOutMenu(LayoutInput());
+    if (layout.rightColumnVisible)
+        pnlRight.MoveTo(layout.rightColumn);
+    vstFavorites.MoveTo(layout.favorites);
+    vstRecent.MoveTo(layout.recent);
+    vstStartMenu.MoveTo(layout.startMenu);
+    vstSearch.MoveTo(layout.search);
+    MoveControl(btnAllPrograms, layout.allProgramsButton);
+    MoveControl(edtSearch, layout.searchBox);
+    MoveControl(btnCancelSearch, layout.cancelSearch);
     ::InvalidateRect(handle(), nullptr, TRUE);
 }
 
 void TMainForm::SetViewVisibility()
 {
+    // Visibility is decided from the view, not read back from the controls: while the window itself is
+    // hidden, no child of it counts as visible.
     const bool isDefault = ViewMode == TViewMode::Default;
     auto show = [](HWND control, bool visible) { ::ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE); };
-    show(vstStartMenu, ViewMode == TViewMode::AllPrograms);
-    show(vstFavorites, isDefault && favoritesRows > 0);
-    show(vstRecent, isDefault);
-    show(vstSearch, ViewMode == TViewMode::Search);
+    vstStartMenu.SetVisible(ViewMode == TViewMode::AllPrograms);
+    vstFavorites.SetVisible(isDefault && favoritesRows > 0);
+    vstRecent.SetVisible(isDefault);
+    vstSearch.SetVisible(ViewMode == TViewMode::Search);
     show(btnAllPrograms, ViewMode != TViewMode::Search);
-    show(pnlRight, isDefault);
+    pnlRight.SetVisible(isDefault);
     show(btnCancelSearch, ViewMode == TViewMode::Search);
 }
 
@@ -166,30 +150,28 @@ void TMainForm::UpdateView()
     SetViewVisibility();
     LayOutControls();
 
-    for (HWND list : {vstFavorites, vstRecent, vstSearch, vstStartMenu}) {
-        TreeView_SelectItem(list, nullptr);
-        SetHotRow(list, nullptr);
+    for (TTreeList* list : {&vstFavorites, &vstRecent, &vstSearch, &vstStartMenu}) {
+        list->ClearSelection();
+        list->ClearHotRow();
     }
-    // The right column's selection is cleared here once the right column has its list.
+    pnlRight.ClearSelection();
 
-    focusingWithoutSelection = true;
     switch (ViewMode) {
     case TViewMode::AllPrograms:
-        if (CanTakeFocus(vstStartMenu))
-            ::SetFocus(vstStartMenu);
+        if (vstStartMenu.CanTakeFocus())
+            vstStartMenu.FocusWithoutSelection();
         break;
     case TViewMode::Default:
-        if (CanTakeFocus(vstFavorites))
-            ::SetFocus(vstFavorites);
-        else if (CanTakeFocus(vstRecent))
-            ::SetFocus(vstRecent);
+        if (vstFavorites.CanTakeFocus())
+            vstFavorites.FocusWithoutSelection();
+        else if (vstRecent.CanTakeFocus())
+            vstRecent.FocusWithoutSelection();
         break;
     case TViewMode::Search:
         if (CanTakeFocus(edtSearch))
             ::SetFocus(edtSearch);
         break;
     }
-    focusingWithoutSelection = false;
 
     if (ViewMode != TViewMode::Search) {
         searchPlaceholder = true;
@@ -200,261 +182,12 @@ void TMainForm::UpdateView()
     // The favorites' height counts even while the list is hidden.
     RECT window{};
     ::GetWindowRect(handle(), &window);
-    const int newHeight = MenuHeightFor(FavoritesHeight());
+    const int newHeight = MenuHeightFor(FavoritesHeightFor(favoritesRows));
     if (newHeight != window.bottom - window.top) {
         ::SetWindowPos(handle(), nullptr, 0, 0, window.right - window.left, newHeight,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         PositionMenu();
         LayOutControls();
-    }
-}
-
-void TMainForm::ClearList(HWND list)
-{
-    clearingList = true;
-    TreeView_DeleteAllItems(list);
-    clearingList = false;
-    StateOf(list).hotRow = nullptr;
-    NodesOf(list).clear();
-}
-
-void TMainForm::FillFavorites()
-{
-    ClearList(vstFavorites);
-    favoritesRows = 0;
-    for (const auto& favorite : GetFavoriteItems(false)) {
-        if (!IsExistingFile(favorite->Path))
-            continue;
-        auto& nodes = NodesOf(vstFavorites);
-        nodes.push_back(TNodeData{});
-        nodes.back().Favorite = favorite.get();
-        AppendRow(vstFavorites, TVI_ROOT, TVI_LAST, nodes.back());
-        ++favoritesRows;
-    }
-    ::ShowWindow(vstFavorites, ViewMode == TViewMode::Default && favoritesRows > 0 ? SW_SHOWNA : SW_HIDE);
-    LayOutControls();
-}
-
-void TMainForm::FillRecent()
-{
-    ClearList(vstRecent);
-    RECT list{};
-    ::GetClientRect(vstRecent, &list);
-    // The list's height now decides how many rows it gets; a later change of the height does not
-    // refill it.
-    const int height = list.bottom;
-    int rows = 0;
-    for (const auto& recent : GetRecentItems(false)) {
-        if (!IsExistingFile(recent->Path) || IsPinnedAsFavorite(recent->Path))
-            continue;
-        auto& nodes = NodesOf(vstRecent);
-        nodes.push_back(TNodeData{});
-        nodes.back().Recent = recent.get();
-        AppendRow(vstRecent, TVI_ROOT, TVI_LAST, nodes.back());
-        ++rows;
-        if ((rows + 1) * RowHeight + 2 > height)
-            break;
-    }
-}
-
-void TMainForm::FillAllPrograms()
-{
-    ::SendMessageW(vstStartMenu, WM_SETREDRAW, FALSE, 0);
-    ++startMenuGeneration;
-    ClearList(vstStartMenu);
-    const TStartMenuList* root = RescanStartMenu();
-    auto& nodes = NodesOf(vstStartMenu);
-    auto add = [&](auto& self, const TStartMenuList& entries, HTREEITEM parent) -> void {
-        for (const auto& entry : entries) {
-            if (entry->IsFolder && !entry->Children)
-                continue;  // an empty folder is not shown
-            nodes.push_back(TNodeData{});
-            nodes.back().StartMenuItem = entry.get();
-            HTREEITEM row = AppendRow(vstStartMenu, parent, TVI_LAST, nodes.back());
-            if (entry->Children && !entry->Children->empty()) {
-                TVITEMW item{};
-                item.mask = TVIF_CHILDREN | TVIF_HANDLE;
-                item.hItem = row;
-                item.cChildren = 1;
-                TreeView_SetItem(vstStartMenu, &item);
-                self(self, *entry->Children, row);
-            }
-        }
-    };
-    if (root)
-        add(add, *root, TVI_ROOT);
-    ::SendMessageW(vstStartMenu, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(vstStartMenu, nullptr, TRUE);
-}
-
-void TMainForm::ActivateRow(HWND list, HTREEITEM row)
-{
-    const TNodeData* node = NodeOf(list, row);
-    if (!node)
-        return;
-    if (list == vstFavorites && node->Favorite)
-        ActivateFavorite(*node->Favorite);
-    else if (list == vstRecent && node->Recent)
-        ActivateRecentProgram(*node->Recent);
-    else if (list == vstStartMenu && node->StartMenuItem)
-        ActivateStartMenuItem(*node->StartMenuItem);
-}
-
-void TMainForm::OnListClick(HWND list)
-{
-    HTREEITEM row = RowAtCursor(list);
-    if (!row)
-        return;
-    if (list == vstStartMenu) {
-        // A click launches only a program row on which the button also went down; a folder row that is
-        // clicked is only focused, which opens it.
-        const TNodeData* node = NodeOf(list, row);
-        if (row != PressedStartMenuNode || !node || !node->StartMenuItem || node->StartMenuItem->IsFolder)
-            return;
-    }
-    ActivateRow(list, row);
-}
-
-void TMainForm::OnListKeyDown(HWND list, WORD key)
-{
-    HTREEITEM focused = TreeView_GetSelection(list);
-    if (key == VK_RETURN) {
-        ActivateRow(list, focused);
-        return;
-    }
-    if (list == vstFavorites && key == VK_DOWN && focused && !TreeView_GetNextSibling(list, focused)) {
-        HTREEITEM first = TreeView_GetRoot(vstRecent);
-        if (CanTakeFocus(vstRecent) && first) {
-            FocusRow(vstRecent, first);
-            TreeView_SelectItem(vstFavorites, nullptr);
-        }
-    } else if (list == vstRecent && key == VK_UP && focused && focused == TreeView_GetRoot(list)) {
-        HTREEITEM last = LastTopLevelRow(vstFavorites);
-        if (CanTakeFocus(vstFavorites) && last) {
-            FocusRow(vstFavorites, last);
-            TreeView_SelectItem(vstRecent, nullptr);
-        }
-    }
-}
-
-void TMainForm::BeginRowDrag(HWND list, HTREEITEM row)
-{
-    if (!row)
-        return;
-    // The row under the pointer is the one dragged, whatever row had the focus before: the drop acts
-    // on the focused row, so it is focused now.
-    ::SetFocus(list);
-    TreeView_SelectItem(list, row);
-    dragSource = list;
-    draggedRow = row;
-    ::SetCapture(handle());
-}
-
-void TMainForm::CancelRowDrag()
-{
-    dragSource = nullptr;
-    draggedRow = nullptr;
-    if (::GetCapture() == handle())
-        ::ReleaseCapture();
-}
-
-void TMainForm::EndRowDrag(POINT screen)
-{
-    HWND source = dragSource;
-    HTREEITEM dragged = draggedRow;
-    CancelRowDrag();
-    if (!source || !dragged)
-        return;
-
-    HWND target = ::WindowFromPoint(screen);
-    if (target != vstFavorites && target != vstRecent)
-        return;  // only the two lists take drops
-    POINT client = screen;
-    ::ScreenToClient(target, &client);
-    HTREEITEM dropRow = RowAt(target, client);
-    const TNodeData* draggedNode = NodeOf(source, dragged);
-    if (!draggedNode)
-        return;
-
-    if (source == vstRecent && target == vstFavorites && draggedNode->Recent) {
-        // The new favorite lands before the favorite it was dropped on; dropped below the last
-        // favorite, it goes last.
-        const TNodeData* under = NodeOf(vstFavorites, dropRow);
-        const int index = under && under->Favorite ? under->Favorite->Index : 1000;
-        const TRecentProgram& program = *draggedNode->Recent;
-        InsertFavorite(program.Caption, program.Path, index, true);
-        TreeView_DeleteItem(vstRecent, dragged);
-    } else if (source == vstFavorites && target == vstFavorites) {
-        // Reordering only moves the row on the screen; the next refill shows the stored order.
-        if (dropRow == dragged)
-            return;
-        TNodeData* moved = NodeOf(vstFavorites, dragged);
-        HTREEITEM previous = dropRow ? TreeView_GetPrevSibling(vstFavorites, dropRow) : LastTopLevelRow(vstFavorites);
-        if (previous == dragged)
-            return;
-        TreeView_DeleteItem(vstFavorites, dragged);
-        HTREEITEM row = AppendRow(vstFavorites, TVI_ROOT, previous ? previous : TVI_FIRST, *moved);
-        TreeView_SelectItem(vstFavorites, row);
-    } else if (source == vstFavorites && target == vstRecent && draggedNode->Favorite) {
-        RemoveFavorite(*draggedNode->Favorite);
-        FillRecent();
-    }
-}
-
-void TMainForm::ShowRowContextMenu(HWND, HTREEITEM, POINT)
-{
-    // The shell's own context menu for the row's file comes here.
-}
-
-LRESULT TMainForm::OnNotify(const NMHDR& header)
-{
-    HWND list = header.hwndFrom;
-    if (list != vstFavorites && list != vstRecent && list != vstStartMenu && list != vstSearch)
-        return 0;
-    switch (header.code) {
-    case TVN_GETDISPINFOW:
-        OnGetDisplayInfo(*reinterpret_cast<NMTVDISPINFOW*>(const_cast<NMHDR*>(&header)));
-        return 0;
-    case NM_CLICK:
-        OnListClick(list);
-        return 0;
-    case TVN_KEYDOWN: {
-        OnListKeyDown(list, reinterpret_cast<const NMTVKEYDOWN&>(header).wVKey);
-        return 0;  // the key keeps the list's ordinary behaviour too
-    }
-    case TVN_SELCHANGINGW:
-        // Only the selection a list makes by itself as it takes the focus is refused.
-        return focusingWithoutSelection &&
-                       reinterpret_cast<const NMTREEVIEWW&>(header).action == TVC_UNKNOWN
-                   ? TRUE
-                   : FALSE;
-    case TVN_BEGINDRAGW:
-        if (list == vstFavorites || list == vstRecent)
-            BeginRowDrag(list, reinterpret_cast<const NMTREEVIEWW&>(header).itemNew.hItem);
-        return 0;
-    case TVN_SELCHANGEDW:
-        if (!clearingList)
-            OnSelectionChanged(list, reinterpret_cast<const NMTREEVIEWW&>(header));
-        return 0;
-    case TVN_ITEMEXPANDEDW:
-        OnRowExpanded(list, reinterpret_cast<const NMTREEVIEWW&>(header));
-        return 0;
-    case TVN_DELETEITEMW:
-        OnRowDeleted(list, reinterpret_cast<const NMTREEVIEWW&>(header).itemOld.hItem);
-        return 0;
-    case NM_DBLCLK:
-        return OnRowDoubleClick(list) ? TRUE : FALSE;
-    case NM_CUSTOMDRAW:
-        return OnCustomDraw(list, *reinterpret_cast<NMTVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
-    case NM_RCLICK: {
-        POINT screen{};
-        ::GetCursorPos(&screen);
-        if (HTREEITEM row = RowAtCursor(list))
-            ShowRowContextMenu(list, row, screen);
-        return 1;  // no menu of the list's own
-    }
-    default:
-        return 0;
     }
 }
 
@@ -478,21 +211,43 @@ void TMainForm::DrawAllProgramsButton(const DRAWITEMSTRUCT& item)
     ::SelectObject(dc, old);
 }
 
-void TMainForm::PaintSideStrip(HDC dc)
+void TMainForm::PaintWindow(HDC dc)
 {
-    // The side strip's captions, and the left column's white background with its margins.
-    RECT client{};
-    ::GetClientRect(handle(), &client);
-    RECT column{SideStripWidth, ColumnMargin, client.right - ColumnMargin, client.bottom - ColumnMargin};
-    if (ViewMode == TViewMode::Default) {
-        if (rightColumnOnLeft)
-            column.left = SideStripWidth + RightColumnLeftMargin + RightColumnWidth;
-        else
-            column.right = client.right - RightColumnWidth - ColumnMargin;
-    }
-    ::FillRect(dc, &column, ::GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    DrawPicture(dc, imgWin8MenuPicture, imgWin8Menu.left, imgWin8Menu.top);
-    DrawPicture(dc, imgLabelPicture, imgLabel.left, imgLabel.top);
+    // The left column's white background with its margins, and the side strip's captions.
+    const TMenuLayout layout = LayOutMenu(LayoutInput());
+    ::FillRect(dc, &layout.leftColumn, ::GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    DrawPicture(dc, imgWin8MenuPicture, layout.imgWin8Menu.left, layout.imgWin8Menu.top);
+    DrawPicture(dc, imgLabelPicture, layout.imgLabel.left, layout.imgLabel.top);
+}
+
+bool TMainForm::OverSideStripPicture(POINT client) const
+{
+    const TMenuLayout layout = LayOutMenu(LayoutInput());
+    return ::PtInRect(&layout.imgWin8Menu, client) || ::PtInRect(&layout.imgLabel, client);
+}
+
+void TMainForm::SideStripMouseDown(POINT client)
+{
+    const TMenuLayout layout = LayOutMenu(LayoutInput());
+    if (::PtInRect(&layout.imgWin8Menu, client))
+        pressedSideStripPicture = SideStripPicture::Win8Menu;
+    else if (::PtInRect(&layout.imgLabel, client))
+        pressedSideStripPicture = SideStripPicture::Label;
+    else
+        pressedSideStripPicture = SideStripPicture::None;
+}
+
+void TMainForm::SideStripMouseUp(POINT client)
+{
+    // A click is a press and a release on the same picture: a press elsewhere that is released over
+    // a caption does nothing.
+    const SideStripPicture pressed = pressedSideStripPicture;
+    pressedSideStripPicture = SideStripPicture::None;
+    const TMenuLayout layout = LayOutMenu(LayoutInput());
+    if (pressed == SideStripPicture::Win8Menu && ::PtInRect(&layout.imgWin8Menu, client))
+        imgWin8MenuClick();
+    else if (pressed == SideStripPicture::Label && ::PtInRect(&layout.imgLabel, client))
+        imgLabelClick();
 }
 
 void TMainForm::btnAllProgramsClick()
@@ -531,8 +286,8 @@ bool TMainForm::PreviewKey(const MSG& msg)
             ForceForegroundWindow(PreviousForegroundWindow);
         return true;
     }
-    if ((msg.wParam == VK_UP || msg.wParam == VK_DOWN) && ::GetFocus() == handle() && CanTakeFocus(vstFavorites))
-        ::SetFocus(vstFavorites);
+    if ((msg.wParam == VK_UP || msg.wParam == VK_DOWN) && ::GetFocus() == handle() && vstFavorites.CanTakeFocus())
+        ::SetFocus(vstFavorites.handle());
     return false;
 }
 

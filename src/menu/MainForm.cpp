@@ -1,9 +1,8 @@
 #include "menu/MainForm.h"
 
-#include "catalog/CatalogViews.h"
 #include "catalog/FavoriteItems.h"
+#include "menu/MenuColours.h"
 #include "menu/Placement.h"
-#include "menu/TreeRows.h"
 #include "platform/Closing.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
@@ -21,7 +20,6 @@ namespace halvex {
 
 namespace {
 
-constexpr COLORREF MenuColour = RGB(77, 141, 198);
 constexpr UINT DelayedStartMs = 2000;
 constexpr UINT WatchFirstIntervalMs = 500;
 constexpr UINT WatchAfterHideIntervalMs = 1000;
@@ -76,9 +74,8 @@ RECT PrimaryMonitorRect()
 
 bool TMainForm::CreateMenuWindow() noexcept
 {
-    static HBRUSH background = ::CreateSolidBrush(MenuColour);
     HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    if (!RegisterClassOnce(MenuWindowClass, background, icon))
+    if (!RegisterClassOnce(MenuWindowClass, MenuBackgroundBrush(), icon))
         return false;
     RECT frame{0, 0, DefaultWidth, DefaultHeight};
     ::AdjustWindowRectEx(&frame, WS_POPUP, FALSE, WS_EX_TOPMOST);
@@ -91,32 +88,51 @@ void TMainForm::FormCreate()
     RemoveTaskbarButton(handle());
     AllowPrivateMessage(WM_PIN_PATH);
     AllowPrivateMessage(WM_OPEN_START_SCREEN);
-    // Settings are loaded here once the settings store exists.
+    if (seams.settings)
+        seams.settings->LoadSettings();
     InitialiseShellIconCache();
-    // The icon-index tables come here, and the right column after the window font.
+    // The icon-index tables come here.
     CreateControls();
+    // The right column is filled here, and the places list and the search box take their larger font.
     ViewMode = TViewMode::Default;
     UpdateView();
     ::SetTimer(handle(), tmrDelayInit, DelayedStartMs, nullptr);
-    // Then: the input hooks, the account picture and the watch over the Programs folders.
+    if (seams.hooks)
+        seams.hooks->StartHooks(handle());
+    // Then the account picture, and the watch over the Programs folders.
     PositionMenu();
-    SetCatalogViewCallbacks({[this] { FillFavorites(); }, [this] { FillRecent(); }, [this] { HideMenu(); }});
+    catalogViews.emplace(CatalogViewCallbacks{[this] { FillFavorites(); }, [this] { FillRecent(); },
+                                              [this] { HideMenu(); }});
     FillFavorites();
     FillRecent();
-    // Then the favorites' and recent programs' icons, and last the start button.
+    // Then the favorites' and recent programs' icons.
+    if (seams.startButton)
+        seams.startButton->CreateStartButton(handle());
 }
 
 void TMainForm::FormDestroy()
 {
-    // First the start button goes and the task bands get their place back.
+    // No timer may start a rescan or a watch tick while the program ends.
+    ::KillTimer(handle(), tmrDelayInit);
+    StopForegroundWatch();
+    if (seams.startButton)
+        seams.startButton->RemoveStartButton();
     Closing = true;
-    SetCatalogViewCallbacks({});
-    // Then the folder watchers and the input hooks stop. The worker threads see Closing and end while
-    // the queue is served a few more times.
+    catalogViews.reset();
+    // The folder watchers stop here.
+    if (seams.hooks)
+        seams.hooks->StopHooks();
+    // The worker threads see Closing and end while the queue is served a few more times.
     for (int i = 0; i < 3; ++i) {
         ProcessPendingMessages();
         ::Sleep(100);
     }
+}
+
+void TMainForm::CloseProgram()
+{
+    Closing = true;
+    ::DestroyWindow(handle());
 }
 
 void TMainForm::DispatchWithPreview(MSG& msg)
@@ -146,30 +162,6 @@ void TMainForm::tmrDelayInitTimer()
     FillAllPrograms();
     PreloadStartMenuIcons();
     TrimWorkingSet();
-}
-
-void TMainForm::PreloadStartMenuIcons()
-{
-    // Asking the tree for a top-level row's icon, as painting would, has the icon cache resolve it (or
-    // queue its extraction) before the user first opens All Programs. The walk is paced, and serves the
-    // queue between rows, so that the menu keeps answering while it runs.
-    const unsigned generation = startMenuGeneration;
-    for (HTREEITEM row = TreeView_GetRoot(vstStartMenu); row; row = NextInTreeOrder(vstStartMenu, row)) {
-        if (!TreeView_GetParent(vstStartMenu, row)) {
-            TVITEMW item{};
-            item.mask = TVIF_HANDLE | TVIF_IMAGE;
-            item.hItem = row;
-            TreeView_GetItem(vstStartMenu, &item);
-        }
-        for (int pause = 0; pause < 4; ++pause) {
-            ::Sleep(10);
-            if (!ProcessPendingMessages() || Closing)
-                return;
-            // A refill while the queue was served has taken the rows away.
-            if (generation != startMenuGeneration)
-                return;
-        }
-    }
 }
 
 void TMainForm::ShowAtStart()
@@ -202,10 +194,16 @@ void TMainForm::ShowMenu()
     UpdateView();
 }
 
+void TMainForm::StopPanning()
+{
+    for (TTreeList* list : {&vstFavorites, &vstRecent, &vstStartMenu, &vstSearch})
+        list->StopPanning();
+}
+
 void TMainForm::HideMenu()
 {
     StopForegroundWatch();
-    wheelPanning.Stop();
+    StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
     Shown = false;
     SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
@@ -218,6 +216,7 @@ void TMainForm::PositionMenu()
 {
     PreviousForegroundWindow = ::GetForegroundWindow();
     const TaskbarPlace taskbar = GetTaskbarEdge();
+    const bool columnWasOnLeft = taskbarEdge == TaskbarEdge::Right;
     taskbarEdge = taskbar.edge;
     RECT window{};
     ::GetWindowRect(handle(), &window);
@@ -225,10 +224,9 @@ void TMainForm::PositionMenu()
         PlaceMenu(taskbar, PrimaryMonitorRect(), window.right - window.left, window.bottom - window.top);
     if (place.move) {
         ::SetWindowPos(handle(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (place.rightColumnOnLeft != rightColumnOnLeft) {
-            rightColumnOnLeft = place.rightColumnOnLeft;
+        // With a taskbar at the right, the right column stands on the window's left side.
+        if ((taskbarEdge == TaskbarEdge::Right) != columnWasOnLeft)
             LayOutControls();
-        }
     }
     ::GetWindowRect(handle(), &window);
     MenuTop = window.top;
@@ -278,23 +276,20 @@ void TMainForm::tmrForegroundCheckerTimer()
         ::SetTimer(handle(), tmrForegroundChecker, foregroundCheckerInterval, nullptr);
     }
     HWND foreground = ::GetForegroundWindow();
-    // The About and Options windows, once they exist, keep the menu open too.
     if (!foreground || foreground == handle())
         return;
+    if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground))
+        return;
 
-    // The menu's own area, and with a bottom taskbar the strip down to the screen's edge: while the
-    // pointer rests there, a window that took the foreground does not close the menu.
+    // While the pointer rests on the menu (or, with a bottom taskbar, on the strip below it), a window
+    // that took the foreground does not close the menu: the menu comes back to the front.
     RECT window{};
     ::GetWindowRect(handle(), &window);
-    const RECT monitor = PrimaryMonitorRect();
-    const LONG bottom =
-        taskbarEdge == TaskbarEdge::Bottom ? monitor.bottom : monitor.top + (window.bottom - window.top);
-    const RECT area{MenuLeft, MenuTop, MenuLeft + (window.right - window.left), bottom};
+    const TKeepOpenArea area = KeepOpenArea(MenuLeft, MenuTop, window.right - window.left,
+                                            window.bottom - window.top, PrimaryMonitorRect(), taskbarEdge);
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    const bool inArea = cursor.x >= area.left && cursor.x <= area.right && cursor.y >= area.top &&
-                        cursor.y <= area.bottom;
-    if (inArea) {
+    if (area.Contains(cursor)) {
         if (::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle())
             return;
         SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
@@ -315,7 +310,7 @@ void TMainForm::ToggleMenu()
     }
     // A hide by the toggle keeps the watch and the view: the watch completes the hide at its next tick
     // (or brings the menu back while the pointer rests on it).
-    wheelPanning.Stop();
+    StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
     Shown = false;
     if (PreviousForegroundWindow)
@@ -343,8 +338,13 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         FormCreate();
         return 0;
-    case WM_NOTIFY:
-        return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_NOTIFY: {
+        // Each list decodes its own notifications into its events.
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (TTreeList* list = TTreeList::FromHandle(header.hwndFrom))
+            return list->HandleNotify(header);
+        return 0;
+    }
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == btnAllPrograms && HIWORD(wParam) == BN_CLICKED)
             btnAllProgramsClick();
@@ -357,12 +357,6 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return FALSE;
     }
-    case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lParam) == pnlRight) {
-            ::SetBkColor(reinterpret_cast<HDC>(wParam), MenuColour);
-            return static_cast<LRESULT>(::GetClassLongPtrW(handle(), GCLP_HBRBACKGROUND));
-        }
-        return DefaultHandling(message, wParam, lParam);
     case WM_CTLCOLOREDIT:
         if (reinterpret_cast<HWND>(lParam) == edtSearch && searchPlaceholder) {
             ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_GRAYTEXT));
@@ -372,7 +366,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(handle(), &paint);
-        PaintSideStrip(dc);
+        PaintWindow(dc);
         ::EndPaint(handle(), &paint);
         return 0;
     }
@@ -380,8 +374,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ::ScreenToClient(handle(), &cursor);
-        if (reinterpret_cast<HWND>(wParam) == handle() &&
-            (::PtInRect(&imgWin8Menu, cursor) || ::PtInRect(&imgLabel, cursor))) {
+        if (reinterpret_cast<HWND>(wParam) == handle() && OverSideStripPicture(cursor)) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             return TRUE;
         }
@@ -391,6 +384,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (reinterpret_cast<HWND>(lParam) != handle())
             CancelRowDrag();
         return 0;
+    case WM_LBUTTONDOWN:
+        SideStripMouseDown(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
     case WM_LBUTTONUP: {
         const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (dragSource) {
@@ -399,10 +395,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             EndRowDrag(screen);
             return 0;
         }
-        if (::PtInRect(&imgWin8Menu, at))
-            imgWin8MenuClick();
-        else if (::PtInRect(&imgLabel, at))
-            imgLabelClick();
+        SideStripMouseUp(at);
         return 0;
     }
     case WM_TIMER:
@@ -423,6 +416,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // The default window procedure answers SC_TASKLIST by opening the Windows Start screen.
         if (lParam == MessageMarker)
             ::SendMessageW(handle(), WM_SYSCOMMAND, SC_TASKLIST, 0);
+        return 0;
+    case WM_CLOSE:
+        CloseProgram();
         return 0;
     case WM_DESTROY:
         FormDestroy();

@@ -1,44 +1,37 @@
 #pragma once
 
-#include "activation/Taskbar.h"
-#include "menu/WheelPanning.h"
+#include "catalog/CatalogViews.h"
+#include "menu/Layout.h"
+#include "menu/MenuSeams.h"
+#include "menu/RightMenu.h"
+#include "menu/TreeList.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
 #include "resources/Pictures.h"
 
-#include <commctrl.h>
-
-#include <cstdint>
-#include <deque>
-#include <string>
+#include <optional>
 
 namespace halvex {
-
-class TFavoriteProgram;
-struct TRecentProgram;
-struct TStartMenuItem;
-
-// What the left column shows.
-enum class TViewMode : std::uint8_t { Default = 0, AllPrograms = 1, Search = 2 };
-
-// The record behind one row of the left column's lists; each list uses its own field. Rows only
-// refer to the stores' objects, and every list is refilled when its store changes.
-struct TNodeData {
-    std::wstring GroupCaption;
-    const TStartMenuItem* StartMenuItem = nullptr;
-    const TFavoriteProgram* Favorite = nullptr;
-    const TRecentProgram* Recent = nullptr;
-};
 
 // The menu window "THalvexForm": the resident process's main window. It shows itself beside the
 // taskbar, hides itself again as soon as the user turns to another window, and answers the private
 // messages of the hook thread and of "/pin" processes.
+//
+// The window is made of components: four tree lists in the left column, the right column, and the
+// buttons. Each reports what the user did as named events, which CreateControls wires to the
+// handlers below, named after the control and the event.
+//
+//   MainForm.cpp            creation and destruction, show, hide, placement, the foreground watch,
+//                           the window's messages
+//   LeftColumn.cpp          the left column's controls, the views, the side strip, window-level keys
+//   FavoritesAndRecent.cpp  the favorites and recent lists, and dragging rows between them
+//   AllPrograms.cpp         the All Programs tree
 class TMainForm final : public Window {
 public:
     static constexpr int DefaultWidth = 401;
     static constexpr int DefaultHeight = 523;
 
-    TMainForm() = default;
+    explicit TMainForm(TMenuSeams given = {}) : seams(given) {}
 
     // Creates the native window and starts the menu's pieces; the window stays hidden. False when
     // Windows refused to create it.
@@ -52,6 +45,9 @@ public:
     void ShowMenu();
     void HideMenu();
     void PositionMenu();
+    // Ends the program: the window is destroyed, so that its whole teardown runs, and the message loop
+    // ends after it.
+    void CloseProgram();
 
     // The window sees every key before the focused control does. True when the key was used up.
     bool PreviewKey(const MSG& msg);
@@ -78,98 +74,98 @@ protected:
 private:
     enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2 };
 
+    // MainForm.cpp
     void FormCreate();
     void FormDestroy();
     void tmrDelayInitTimer();
-    void PreloadStartMenuIcons();
     void tmrForegroundCheckerTimer();
     void StartForegroundWatch();
     void StopForegroundWatch();
     void ToggleMenu();
     // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
     void PinPathFromAtom(WPARAM atomNumber);
+    void StopPanning();
 
-    // The left column.
+    // LeftColumn.cpp
     void CreateControls();
-    HWND CreateList(const wchar_t* name, DWORD extraStyle, int itemHeight);
+    void WireEvents();
+    [[nodiscard]] TLayoutInput LayoutInput() const;
     void LayOutControls();
     void SetViewVisibility();
-    int FavoritesHeight() const;
-    void PaintSideStrip(HDC dc);
+    void PaintWindow(HDC dc);
     void DrawAllProgramsButton(const DRAWITEMSTRUCT& item);
-    LRESULT OnNotify(const NMHDR& header);
-    void OnGetDisplayInfo(NMTVDISPINFOW& info);
-    int RowImageIndex(const TNodeData& node) const;
-    LRESULT OnCustomDraw(HWND list, NMTVCUSTOMDRAW& draw);
-    void OnSelectionChanged(HWND list, const NMTREEVIEWW& change);
-    void OnRowExpanded(HWND list, const NMTREEVIEWW& change);
-    bool OnRowDoubleClick(HWND list);
-    void OnRowDeleted(HWND list, HTREEITEM row);
-    void SetHotRow(HWND list, HTREEITEM row);
-    void OnListClick(HWND list);
-    void OnListKeyDown(HWND list, WORD key);
-    void ActivateRow(HWND list, HTREEITEM row);
-    void ShowRowContextMenu(HWND list, HTREEITEM row, POINT screen);
-    // Every list's messages pass here first: the pressed and hot rows, and wheel panning.
-    static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR form) noexcept;
-    bool FilterListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
-    struct TListState;
-    TListState& StateOf(HWND list);
-    std::deque<TNodeData>& NodesOf(HWND list);
-    void ClearList(HWND list);
-    // Drag and drop between the favorites and recent lists.
-    void BeginRowDrag(HWND list, HTREEITEM row);
-    void EndRowDrag(POINT screen);
-    void CancelRowDrag();
+    void SideStripMouseDown(POINT client);
+    void SideStripMouseUp(POINT client);
+    [[nodiscard]] bool OverSideStripPicture(POINT client) const;
     void btnAllProgramsClick();
     void imgWin8MenuClick();
     void imgLabelClick();
 
+    // FavoritesAndRecent.cpp
+    void vstFavoritesNodeClick(const TNodeClick& click);
+    void vstFavoritesKeyDown(WORD key);
+    void vstFavoritesDragDrop(TTreeList& source, HTREEITEM dragged, POINT screen);
+    void vstFavoritesGetPopupMenu(HTREEITEM row, POINT screen);
+    std::wstring vstFavoritesGetText(const TNodeData& node) const;
+    int vstFavoritesGetImageIndex(const TNodeData& node) const;
+    void vstRecentNodeClick(const TNodeClick& click);
+    void vstRecentKeyDown(WORD key);
+    void vstRecentDragDrop(TTreeList& source, HTREEITEM dragged, POINT screen);
+    void vstRecentGetPopupMenu(HTREEITEM row, POINT screen);
+    std::wstring vstRecentGetText(const TNodeData& node) const;
+    int vstRecentGetImageIndex(const TNodeData& node) const;
+    // Drag and drop between the favorites and recent lists; the window holds the capture meanwhile.
+    void BeginRowDrag(TTreeList& source, HTREEITEM row);
+    void EndRowDrag(POINT screen);
+    void CancelRowDrag();
+    void ForgetDraggedRow(const TTreeList& list, HTREEITEM row);
+
+    // AllPrograms.cpp
+    void vstStartMenuNodeClick(const TNodeClick& click);
+    void vstStartMenuKeyDown(WORD key);
+    void vstStartMenuGetPopupMenu(HTREEITEM row, POINT screen);
+    std::wstring vstStartMenuGetText(const TNodeData& node) const;
+    int vstStartMenuGetImageIndex(const TNodeData& node) const;
+    void PreloadStartMenuIcons();
+
+    TMenuSeams seams;
+
+    // The left column.
     TViewMode ViewMode = TViewMode::Default;
-    HWND vstFavorites = nullptr;
-    HWND vstRecent = nullptr;
-    HWND vstStartMenu = nullptr;
-    HWND vstSearch = nullptr;
+    TTreeList vstFavorites;
+    TTreeList vstRecent;
+    TTreeList vstStartMenu;
+    TTreeList vstSearch;
     HWND btnAllPrograms = nullptr;
     HWND edtSearch = nullptr;
     HWND btnCancelSearch = nullptr;
-    HWND pnlRight = nullptr;
-    // The side strip's two pictures and where they stand, in client coordinates.
-    RECT imgWin8Menu{};
-    RECT imgLabel{};
+    bool searchPlaceholder = true;
+    int favoritesRows = 0;
+    // The side strip's two pictures; where they stand comes from the layout.
     Picture imgWin8MenuPicture;
     Picture imgLabelPicture;
     // The All Programs / Back button's glyphs: pointing left (Back) and right (All Programs).
     Picture imgArrow1;
     Picture imgArrow2;
-    bool rightColumnOnLeft = false;
-    bool searchPlaceholder = true;
-    int favoritesRows = 0;
-    HTREEITEM PressedStartMenuNode = nullptr;
-    // Set while UpdateView moves the focus: a tree view that gets the focus with no selection selects
-    // its first row by itself, and the view must come up with nothing selected.
-    bool focusingWithoutSelection = false;
-    HWND dragSource = nullptr;  // the list a row is being dragged from, while a drag is on
-    HTREEITEM draggedRow = nullptr;
-    WheelPanning wheelPanning;
-    // Set while a list is emptied: the selection moving among rows that are going away opens nothing.
-    bool clearingList = false;
+    // The side-strip picture on which the left button went down: a click is a press and a release
+    // on the same picture.
+    enum class SideStripPicture { None, Win8Menu, Label } pressedSideStripPicture = SideStripPicture::None;
     // Counts the fills of the All Programs tree, so that a walk over its rows notices a refill.
     unsigned startMenuGeneration = 0;
+
+    // The right column.
+    TRightMenu pnlRight;
+
+    // A row drag: the list it started from and the row dragged, while it is on.
+    TTreeList* dragSource = nullptr;
+    HTREEITEM draggedRow = nullptr;
+
     UniqueFont font;
     UniqueFont largerFont;
     UniqueFont placeholderFont;
-    // What the menu keeps for each list: the rows' records, which go when the list is cleared, and the
-    // row under the pointer.
-    struct TListState {
-        std::deque<TNodeData> nodes;
-        HTREEITEM hotRow = nullptr;
-    };
-    TListState favoritesState;
-    TListState recentState;
-    TListState startMenuState;
-    TListState searchState;
+
+    // The stores call back into the window while it lives.
+    std::optional<CatalogViewRegistration> catalogViews;
 
     // The program's own record that the window is shown; a minimised window counts as hidden.
     bool Shown = false;

@@ -20,6 +20,10 @@ inline constexpr UINT WM_OPEN_START_SCREEN = WM_USER + 127;
 
 inline constexpr LPARAM MessageMarker = 666;
 
+// Inside the menu: a list posts itself a click it has seen, so that the click's handler (which may
+// refill the list) runs after the list has finished with the click.
+inline constexpr UINT WM_LIST_CLICK = WM_APP + 1;
+
 // The window class of the menu window; "/pin" processes look the running menu up by it.
 inline constexpr wchar_t MenuWindowClass[] = L"THalvexForm";
 

@@ -1,0 +1,480 @@
+#include "menu/TreeList.h"
+
+#include "menu/RowPainting.h"
+#include "platform/Messages.h"
+#include "platform/SystemLibrary.h"
+
+#include <windowsx.h>
+
+namespace halvex {
+
+namespace {
+
+constexpr int ChildIndent = 16;
+constexpr UINT_PTR SubclassId = 1;
+constexpr wchar_t ListProperty[] = L"Halvex.TreeList";
+
+// Scroll bars take the look of Explorer's where the theme DLL exists.
+void UseExplorerTheme(HWND control)
+{
+    using SetTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const auto setTheme = GetSystemProc<SetTheme>(L"uxtheme.dll", "SetWindowTheme");
+    if (setTheme)
+        setTheme(control, L"Explorer", nullptr);
+}
+
+int DepthOf(HWND list, HTREEITEM row)
+{
+    int depth = 0;
+    for (HTREEITEM parent = TreeView_GetParent(list, row); parent; parent = TreeView_GetParent(list, parent))
+        ++depth;
+    return depth;
+}
+
+void InvalidateRow(HWND list, HTREEITEM row)
+{
+    RECT bounds{};
+    if (row && TreeView_GetItemRect(list, row, &bounds, FALSE))
+        ::InvalidateRect(list, &bounds, FALSE);
+}
+
+bool IsExpanded(HWND list, HTREEITEM row)
+{
+    return (TreeView_GetItemState(list, row, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+// Opening a branch brings its rows into view, as far as they fit below the opened row.
+void ScrollChildrenIntoView(HWND list, HTREEITEM parent)
+{
+    HTREEITEM last = nullptr;
+    for (HTREEITEM child = TreeView_GetChild(list, parent); child; child = TreeView_GetNextSibling(list, child))
+        last = child;
+    if (!last)
+        return;
+    TreeView_EnsureVisible(list, last);
+    TreeView_EnsureVisible(list, parent);
+}
+
+} // namespace
+
+TTreeList::~TTreeList()
+{
+    if (handle_ && ::IsWindow(handle_)) {
+        ::RemoveWindowSubclass(handle_, &TTreeList::SubclassProc, SubclassId);
+        ::RemovePropW(handle_, ListProperty);
+    }
+}
+
+bool TTreeList::Create(HWND parent, const Options& options, HFONT font)
+{
+    options_ = options;
+    font_ = font;
+    // Full-row selection, no lines and no buttons; the selection shows only while the list has the
+    // focus. Rows are painted here (see CustomDraw), hot rows included.
+    handle_ = ::CreateWindowExW(0, WC_TREEVIEWW, options.name,
+                                WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | TVS_FULLROWSELECT | TVS_NOHSCROLL |
+                                    (options.scrolls ? 0 : TVS_NOSCROLL),
+                                0, 0, 0, 0, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (!handle_)
+        return false;
+    UseExplorerTheme(handle_);
+    ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    TreeView_SetItemHeight(handle_, options.rowHeight);
+    TreeView_SetIndent(handle_, ChildIndent);
+    ::SetPropW(handle_, ListProperty, this);
+    ::SetWindowSubclass(handle_, &TTreeList::SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+    return true;
+}
+
+TTreeList* TTreeList::FromHandle(HWND window) noexcept
+{
+    return window ? static_cast<TTreeList*>(::GetPropW(window, ListProperty)) : nullptr;
+}
+
+// ---- Rows -------------------------------------------------------------------------------------
+
+TNodeData& TTreeList::NewNode() { return nodes_.emplace_back(); }
+
+HTREEITEM TTreeList::AppendRow(HTREEITEM parent, HTREEITEM after, TNodeData& node, bool hasChildren)
+{
+    // Text and icon are asked for when the row is painted, so the row never holds a stale copy.
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    insert.item.pszText = LPSTR_TEXTCALLBACKW;
+    insert.item.iImage = I_IMAGECALLBACK;
+    insert.item.iSelectedImage = I_IMAGECALLBACK;
+    if (hasChildren) {
+        insert.item.mask |= TVIF_CHILDREN;
+        insert.item.cChildren = 1;
+    }
+    insert.item.lParam = reinterpret_cast<LPARAM>(&node);
+    return TreeView_InsertItem(handle_, &insert);
+}
+
+void TTreeList::DeleteRow(HTREEITEM row)
+{
+    if (row)
+        TreeView_DeleteItem(handle_, row);
+}
+
+void TTreeList::Clear()
+{
+    // The selection moving among rows that are going away opens nothing.
+    clearing_ = true;
+    TreeView_DeleteAllItems(handle_);
+    clearing_ = false;
+    // Every row's deletion has cleared its handles; this also covers a control that clears without
+    // telling each row.
+    hotRow_ = pressedRow_ = clickedRow_ = clickPressedRow_ = nullptr;
+    nodes_.clear();
+}
+
+TNodeData* TTreeList::NodeOf(HTREEITEM row) const
+{
+    if (!row)
+        return nullptr;
+    TVITEMW item{};
+    item.mask = TVIF_PARAM | TVIF_HANDLE;
+    item.hItem = row;
+    if (!TreeView_GetItem(handle_, &item))
+        return nullptr;
+    return reinterpret_cast<TNodeData*>(item.lParam);
+}
+
+HTREEITEM TTreeList::RowAt(POINT client) const
+{
+    // Beside or below every row there is no row.
+    TVHITTESTINFO hit{};
+    hit.pt = client;
+    HTREEITEM row = TreeView_HitTest(handle_, &hit);
+    return row && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON)) ? row
+                                                                                                          : nullptr;
+}
+
+HTREEITEM TTreeList::RowAtScreenPoint(POINT screen) const
+{
+    ::ScreenToClient(handle_, &screen);
+    return RowAt(screen);
+}
+
+HTREEITEM TTreeList::FirstRow() const { return TreeView_GetRoot(handle_); }
+
+HTREEITEM TTreeList::LastTopLevelRow() const
+{
+    HTREEITEM last = nullptr;
+    for (HTREEITEM row = TreeView_GetRoot(handle_); row; row = TreeView_GetNextSibling(handle_, row))
+        last = row;
+    return last;
+}
+
+HTREEITEM TTreeList::PreviousSibling(HTREEITEM row) const { return TreeView_GetPrevSibling(handle_, row); }
+HTREEITEM TTreeList::NextSibling(HTREEITEM row) const { return TreeView_GetNextSibling(handle_, row); }
+HTREEITEM TTreeList::Parent(HTREEITEM row) const { return TreeView_GetParent(handle_, row); }
+
+HTREEITEM TTreeList::NextInTreeOrder(HTREEITEM row) const
+{
+    // Children first, then the next sibling, then the next sibling of the nearest parent that has one.
+    if (HTREEITEM child = TreeView_GetChild(handle_, row))
+        return child;
+    for (; row; row = TreeView_GetParent(handle_, row)) {
+        if (HTREEITEM sibling = TreeView_GetNextSibling(handle_, row))
+            return sibling;
+    }
+    return nullptr;
+}
+
+void TTreeList::RequestImage(HTREEITEM row) const
+{
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_IMAGE;
+    item.hItem = row;
+    TreeView_GetItem(handle_, &item);
+}
+
+// ---- Selection, focus and placement -----------------------------------------------------------
+
+HTREEITEM TTreeList::Selection() const { return TreeView_GetSelection(handle_); }
+void TTreeList::Select(HTREEITEM row) { TreeView_SelectItem(handle_, row); }
+void TTreeList::ClearSelection() { TreeView_SelectItem(handle_, nullptr); }
+
+void TTreeList::FocusRow(HTREEITEM row)
+{
+    ::SetFocus(handle_);
+    TreeView_SelectItem(handle_, row);
+}
+
+void TTreeList::FocusWithoutSelection()
+{
+    focusingWithoutSelection_ = true;
+    ::SetFocus(handle_);
+    focusingWithoutSelection_ = false;
+}
+
+bool TTreeList::CanTakeFocus() const
+{
+    return handle_ && ::IsWindowVisible(handle_) && ::IsWindowEnabled(handle_) &&
+           ::IsWindowVisible(::GetAncestor(handle_, GA_ROOT));
+}
+
+void TTreeList::SetVisible(bool visible) { ::ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE); }
+
+void TTreeList::MoveTo(const RECT& bounds)
+{
+    ::MoveWindow(handle_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+}
+
+void TTreeList::SetRedraw(bool redraw)
+{
+    ::SendMessageW(handle_, WM_SETREDRAW, redraw ? TRUE : FALSE, 0);
+    if (redraw)
+        ::InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// ---- The native control's messages ------------------------------------------------------------
+
+LRESULT CALLBACK TTreeList::SubclassProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self) noexcept
+{
+    try {
+        if (message == WM_NCDESTROY) {
+            ::RemoveWindowSubclass(list, &TTreeList::SubclassProc, SubclassId);
+            ::RemovePropW(list, ListProperty);
+            reinterpret_cast<TTreeList*>(self)->handle_ = nullptr;
+        } else if (reinterpret_cast<TTreeList*>(self)->FilterMessage(message, wParam, lParam)) {
+            return 0;
+        }
+    } catch (...) {
+        // Nothing of the menu's own may unwind into the control.
+    }
+    return ::DefSubclassProc(list, message, wParam, lParam);
+}
+
+bool TTreeList::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+    case WM_LIST_CLICK:
+        if (lParam == MessageMarker && clickPending_) {
+            clickPending_ = false;
+            DeliverClick(clickedRow_, clickPressedRow_);
+        }
+        return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        pressedRow_ = RowAt(at);
+        break;
+    case WM_MOUSEMOVE:
+        if (!wheelPanning_.Active()) {
+            SetHotRow(RowAt(at));
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, handle_, 0};
+            ::TrackMouseEvent(&track);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        SetHotRow(nullptr);
+        break;
+    case WM_KEYDOWN:
+        // With no row focused, Down starts at the first row and Up at the last, as in any list.
+        if ((wParam == VK_DOWN || wParam == VK_UP) && !Selection() && !wheelPanning_.Active()) {
+            HTREEITEM row = wParam == VK_DOWN ? TreeView_GetFirstVisible(handle_) : TreeView_GetLastVisible(handle_);
+            if (row) {
+                TreeView_SelectItem(handle_, row);
+                TreeView_EnsureVisible(handle_, row);
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return wheelPanning_.Filter(handle_, message, wParam, lParam);
+}
+
+LRESULT TTreeList::HandleNotify(const NMHDR& header)
+{
+    switch (header.code) {
+    case TVN_GETDISPINFOW:
+        GetDisplayInfo(*reinterpret_cast<NMTVDISPINFOW*>(const_cast<NMHDR*>(&header)));
+        return 0;
+    case NM_CLICK:
+        ReportClick();
+        return 0;
+    case TVN_KEYDOWN:
+        if (OnKeyDown)
+            OnKeyDown(reinterpret_cast<const NMTVKEYDOWN&>(header).wVKey);
+        return 0;
+    case TVN_SELCHANGINGW:
+        // Only the selection a list makes by itself as it takes the focus is refused.
+        return focusingWithoutSelection_ && reinterpret_cast<const NMTREEVIEWW&>(header).action == TVC_UNKNOWN
+                   ? TRUE
+                   : FALSE;
+    case TVN_SELCHANGEDW:
+        if (!clearing_)
+            SelectionChanged(reinterpret_cast<const NMTREEVIEWW&>(header));
+        return 0;
+    case TVN_BEGINDRAGW:
+        if (OnStartDrag)
+            OnStartDrag(reinterpret_cast<const NMTREEVIEWW&>(header).itemNew.hItem);
+        return 0;
+    case TVN_ITEMEXPANDEDW: {
+        const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+        if ((change.action & (TVE_EXPAND | TVE_COLLAPSE)) == TVE_EXPAND)
+            ScrollChildrenIntoView(handle_, change.itemNew.hItem);
+        return 0;
+    }
+    case TVN_DELETEITEMW:
+        RowDeleted(reinterpret_cast<const NMTREEVIEWW&>(header).itemOld.hItem);
+        return 0;
+    case NM_DBLCLK:
+        return ToggleOnDoubleClick() ? TRUE : FALSE;
+    case NM_CUSTOMDRAW:
+        return CustomDraw(*reinterpret_cast<NMTVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
+    case NM_RCLICK: {
+        POINT screen{};
+        ::GetCursorPos(&screen);
+        if (HTREEITEM row = RowAtScreenPoint(screen); row && OnGetPopupMenu)
+            OnGetPopupMenu(row, screen);
+        return 1;  // no menu of the list's own
+    }
+    default:
+        return 0;
+    }
+}
+
+void TTreeList::ReportClick()
+{
+    // The tree view goes on using the clicked row after this notification returns (it selects it).
+    // A handler that launches may refill the list, which would free that row under the control, so
+    // the click is handed over through the queue and handled once the control is done with it.
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    HTREEITEM row = RowAtScreenPoint(cursor);
+    if (!row || !OnNodeClick)
+        return;
+    clickedRow_ = row;
+    clickPressedRow_ = pressedRow_;
+    if (!clickPending_ && ::PostMessageW(handle_, WM_LIST_CLICK, 0, MessageMarker))
+        clickPending_ = true;
+}
+
+void TTreeList::DeliverClick(HTREEITEM row, HTREEITEM pressed)
+{
+    clickedRow_ = clickPressedRow_ = nullptr;
+    // A row that went away meanwhile (a refill, a drop) has cleared the handle.
+    if (row && OnNodeClick)
+        OnNodeClick(TNodeClick{row, pressed});
+}
+
+void TTreeList::RowDeleted(HTREEITEM row)
+{
+    // No handle outlives its row: a later row may be given the same handle.
+    if (hotRow_ == row)
+        hotRow_ = nullptr;
+    if (pressedRow_ == row)
+        pressedRow_ = nullptr;
+    if (clickedRow_ == row)
+        clickedRow_ = nullptr;
+    if (clickPressedRow_ == row)
+        clickPressedRow_ = nullptr;
+    if (OnRowDeleted)
+        OnRowDeleted(row);
+}
+
+void TTreeList::SetHotRow(HTREEITEM row)
+{
+    if (hotRow_ == row)
+        return;
+    InvalidateRow(handle_, hotRow_);
+    hotRow_ = row;
+    InvalidateRow(handle_, hotRow_);
+}
+
+// ---- Text, icons and painting -----------------------------------------------------------------
+
+int TTreeList::ImageIndexOf(const TNodeData& node) const { return OnGetImageIndex ? OnGetImageIndex(node) : -1; }
+
+std::wstring TTreeList::TextOf(const TNodeData& node) const { return OnGetText ? OnGetText(node) : std::wstring(); }
+
+void TTreeList::GetDisplayInfo(NMTVDISPINFOW& info) const
+{
+    const auto* node = reinterpret_cast<const TNodeData*>(info.item.lParam);
+    if (!node)
+        return;
+    if ((info.item.mask & TVIF_TEXT) && info.item.pszText && info.item.cchTextMax > 0)
+        lstrcpynW(info.item.pszText, TextOf(*node).c_str(), info.item.cchTextMax);
+    if (info.item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) {
+        // The same index for every image kind the list asks for.
+        const int image = ImageIndexOf(*node);
+        info.item.iImage = image;
+        info.item.iSelectedImage = image;
+    }
+}
+
+LRESULT TTreeList::CustomDraw(NMTVCUSTOMDRAW& draw)
+{
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW | (options_.separator ? CDRF_NOTIFYPOSTPAINT : 0);
+    case CDDS_ITEMPREPAINT: {
+        const auto row = reinterpret_cast<HTREEITEM>(draw.nmcd.dwItemSpec);
+        const auto* node = reinterpret_cast<const TNodeData*>(draw.nmcd.lItemlParam);
+        const std::wstring text = node ? TextOf(*node) : std::wstring();
+        RowPaint paint;
+        if (!TreeView_GetItemRect(handle_, row, &paint.bounds, FALSE))
+            paint.bounds = draw.nmcd.rc;
+        paint.indent = DepthOf(handle_, row) * ChildIndent;
+        paint.iconSize = options_.iconSize;
+        paint.images = TreeView_GetImageList(handle_, TVSIL_NORMAL);
+        paint.image = node ? ImageIndexOf(*node) : -1;
+        paint.text = text.c_str();
+        paint.hot = row == hotRow_;
+        paint.selected =
+            ::GetFocus() == handle_ && (TreeView_GetItemState(handle_, row, TVIS_SELECTED) & TVIS_SELECTED);
+        PaintRow(draw.nmcd.hdc, font_, paint);
+        return CDRF_SKIPDEFAULT;
+    }
+    case CDDS_POSTPAINT:
+        if (options_.separator) {
+            RECT client{};
+            ::GetClientRect(handle_, &client);
+            PaintSeparator(draw.nmcd.hdc, client);
+        }
+        return CDRF_DODEFAULT;
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+// ---- Branches ---------------------------------------------------------------------------------
+
+void TTreeList::SelectionChanged(const NMTREEVIEWW& change)
+{
+    // Focusing a row with children opens it; the sibling that had the focus closes again, so that one
+    // branch of a level is open at a time.
+    HTREEITEM previous = change.itemOld.hItem, current = change.itemNew.hItem;
+    if (previous && current && previous != current &&
+        TreeView_GetParent(handle_, previous) == TreeView_GetParent(handle_, current) && IsExpanded(handle_, previous))
+        TreeView_Expand(handle_, previous, TVE_COLLAPSE);
+    if (current && TreeView_GetChild(handle_, current) && !IsExpanded(handle_, current)) {
+        TreeView_Expand(handle_, current, TVE_EXPAND);
+        ScrollChildrenIntoView(handle_, current);
+    }
+}
+
+bool TTreeList::ToggleOnDoubleClick()
+{
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    HTREEITEM row = RowAtScreenPoint(cursor);
+    if (!row || !TreeView_GetChild(handle_, row))
+        return false;
+    TreeView_Expand(handle_, row, TVE_TOGGLE);
+    if (IsExpanded(handle_, row))
+        ScrollChildrenIntoView(handle_, row);
+    return true;  // the list does not toggle it a second time
+}
+
+} // namespace halvex
