@@ -108,8 +108,16 @@ void TMainForm::WireEvents()
 
 TLayoutInput TMainForm::LayoutInput() const
 {
+    // A hidden menu is minimised, and a minimised window has no client area: the layout is that of the
+    // window as it shows. The window has no border, so its normal rectangle is its client area.
     RECT client{};
     ::GetClientRect(handle(), &client);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (::IsIconic(handle()) && ::GetWindowPlacement(handle(), &placement)) {
+        const RECT& normal = placement.rcNormalPosition;
+        client = RECT{0, 0, normal.right - normal.left, normal.bottom - normal.top};
+    }
     return TLayoutInput{client.right, client.bottom, ViewMode, taskbarEdge, favoritesRows, pnlRight.Width()};
 }
 
