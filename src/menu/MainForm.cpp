@@ -159,6 +159,9 @@ bool TMainForm::ProcessPendingMessages()
 void TMainForm::tmrDelayInitTimer()
 {
     ::KillTimer(handle(), tmrDelayInit);
+    // A tick already in the queue outlives the timer: it must not start a rescan while the program ends.
+    if (Closing)
+        return;
     FillAllPrograms();
     PreloadStartMenuIcons();
     TrimWorkingSet();
@@ -418,7 +421,8 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ::SendMessageW(handle(), WM_SYSCOMMAND, SC_TASKLIST, 0);
         return 0;
     case WM_CLOSE:
-        CloseProgram();
+        // Closing the window ends the program, through the whole teardown of WM_DESTROY.
+        ::DestroyWindow(handle());
         return 0;
     case WM_DESTROY:
         FormDestroy();

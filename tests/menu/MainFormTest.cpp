@@ -1,0 +1,122 @@
+// The menu window inside the test process, with seams that record what the window asks of them:
+// the order in which it starts and stops the program's pieces, and what it still does once the
+// program is ending.
+
+#include "menu/MainForm.h"
+
+#include "E2E.h"
+#include "platform/Closing.h"
+#include "platform/Messages.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace halvex;
+
+namespace {
+
+std::vector<std::string> steps;
+
+bool HasList(HWND window, const wchar_t* name) { return ::FindWindowExW(window, nullptr, WC_TREEVIEWW, name); }
+
+struct RecordingSeams final : IMenuSettings, ISecondaryWindows, IStartButton, IInputHooks {
+    void LoadSettings() override { steps.push_back("LoadSettings"); }
+    bool KeepsMenuOpen(HWND) const override { return false; }
+    void CreateStartButton(HWND window) override
+    {
+        // Last: the lists exist and the favorites have been filled.
+        steps.push_back(HasList(window, L"Favorites") ? "CreateStartButton" : "CreateStartButton too early");
+    }
+    void RemoveStartButton() override
+    {
+        steps.push_back(Closing ? "RemoveStartButton after Closing" : "RemoveStartButton");
+    }
+    void StartHooks(HWND) override { steps.push_back("StartHooks"); }
+    void StopHooks() override { steps.push_back(Closing ? "StopHooks" : "StopHooks before Closing"); }
+
+    TMenuSeams seams() { return TMenuSeams{this, this, this, this}; }
+};
+
+// Counts the rows added to a tree view from the moment it is watched.
+LRESULT CALLBACK CountInserts(HWND tree, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR count)
+{
+    if (message == TVM_INSERTITEMW)
+        ++*reinterpret_cast<int*>(count);
+    return ::DefSubclassProc(tree, message, wParam, lParam);
+}
+
+class MenuWindowLife : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        steps.clear();
+        Closing = false;
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    void TearDown() override
+    {
+        // The window's end posts the quit message to this thread; it must not reach the next test.
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        Closing = false;
+        e2e::EmptyFolder(e2e::UserProgramsFolder());
+        ::CoUninitialize();
+    }
+};
+
+} // namespace
+
+TEST_F(MenuWindowLife, StartsItsPiecesInOrderAndStopsThemInReverse)
+{
+    RecordingSeams recorder;
+    TMainForm form(recorder.seams());
+    ASSERT_TRUE(form.CreateMenuWindow());
+    EXPECT_EQ(steps, (std::vector<std::string>{"LoadSettings", "StartHooks", "CreateStartButton"}));
+
+    // A WM_CLOSE ends the program through the whole teardown.
+    steps.clear();
+    ::SendMessageW(form.handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(form.handle()));
+    EXPECT_EQ(steps, (std::vector<std::string>{"RemoveStartButton", "StopHooks"}));
+    EXPECT_TRUE(Closing);
+}
+
+TEST_F(MenuWindowLife, ADelayedStartTickQueuedAsTheProgramEndsScansNothing)
+{
+    ASSERT_TRUE(e2e::CreateShortcut(e2e::UserProgramsFolder() + L"\\Notes.lnk", L"C:\\windows\\notepad.exe"));
+    TMainForm form;
+    ASSERT_TRUE(form.CreateMenuWindow());
+    HWND tree = ::FindWindowExW(form.handle(), nullptr, WC_TREEVIEWW, L"All Programs");
+    ASSERT_NE(tree, nullptr);
+    int inserts = 0;
+    ASSERT_TRUE(::SetWindowSubclass(tree, CountInserts, 1, reinterpret_cast<DWORD_PTR>(&inserts)));
+
+    // The delayed start's tick is in the queue when "Close program" comes; the window's end serves
+    // the queue while the worker threads stop.
+    ::PostMessageW(form.handle(), WM_TIMER, 1, 0);
+    ::SendMessageW(form.handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(form.handle()));
+    EXPECT_EQ(inserts, 0);
+}
+
+TEST_F(MenuWindowLife, TheDelayedStartFillsAllProgramsWhileTheProgramRuns)
+{
+    // The same tick without the program ending does fill the tree: the test above can fail.
+    ASSERT_TRUE(e2e::CreateShortcut(e2e::UserProgramsFolder() + L"\\Notes.lnk", L"C:\\windows\\notepad.exe"));
+    TMainForm form;
+    ASSERT_TRUE(form.CreateMenuWindow());
+    HWND tree = ::FindWindowExW(form.handle(), nullptr, WC_TREEVIEWW, L"All Programs");
+    ASSERT_NE(tree, nullptr);
+    ::PostMessageW(form.handle(), WM_TIMER, 1, 0);
+    // Closing the window during the walk over the rows ends it; the walk serves the queue.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) == 0)
+        form.DispatchWithPreview(msg);
+    EXPECT_EQ(::SendMessageW(tree, TVM_GETCOUNT, 0, 0), 1);
+    ::SendMessageW(form.handle(), WM_CLOSE, 0, 0);
+}
