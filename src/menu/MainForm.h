@@ -21,8 +21,8 @@ namespace halvex {
 // buttons. Each reports what the user did as named events, which CreateControls wires to the
 // handlers below, named after the control and the event.
 //
-//   MainForm.cpp            creation and destruction, show, hide, placement, the foreground watch,
-//                           the window's messages
+//   MainForm.cpp            creation and destruction, the window's messages
+//   MenuVisibility.cpp      show, hide, placement, the foreground watch
 //   LeftColumn.cpp          the left column's controls, the views, the side strip, window-level keys
 //   FavoritesAndRecent.cpp  the favorites and recent lists, and dragging rows between them
 //   AllPrograms.cpp         the All Programs tree
@@ -78,13 +78,17 @@ private:
     void FormCreate();
     void FormDestroy();
     void tmrDelayInitTimer();
+    // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
+    void PinPathFromAtom(WPARAM atomNumber);
+
+    // MenuVisibility.cpp
     void tmrForegroundCheckerTimer();
     void StartForegroundWatch();
     void StopForegroundWatch();
     void ToggleMenu();
-    // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
-    void PinPathFromAtom(WPARAM atomNumber);
     void StopPanning();
+    // Gives memory back between uses, so that the resident process stays small while it waits.
+    static void TrimWorkingSet() noexcept;
 
     // LeftColumn.cpp
     void CreateControls();

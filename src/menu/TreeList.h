@@ -108,6 +108,8 @@ public:
     std::function<void(HTREEITEM row)> OnRowDeleted;
 
 private:
+    static constexpr int ChildIndent = 16;  // pixels per level of depth
+
     static LRESULT CALLBACK SubclassProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self) noexcept;
     bool FilterMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -118,6 +120,7 @@ private:
     int ImageIndexOf(const TNodeData& node) const;
     std::wstring TextOf(const TNodeData& node) const;
     void SelectionChanged(const NMTREEVIEWW& change);
+    void RowExpanded(const NMTREEVIEWW& change);
     bool ToggleOnDoubleClick();
     void RowDeleted(HTREEITEM row);
     void SetHotRow(HTREEITEM row);

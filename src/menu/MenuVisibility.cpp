@@ -1,0 +1,186 @@
+// Showing, hiding and placing the menu window, and the foreground watch that hides it once the user
+// has turned to another window.
+
+#include "menu/MainForm.h"
+
+#include "menu/Placement.h"
+#include "platform/Closing.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr UINT WatchAfterHideIntervalMs = 1000;
+constexpr UINT WatchIntervalMs = 100;
+
+RECT PrimaryMonitorRect()
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (primary && ::GetMonitorInfoW(primary, &info))
+        return info.rcMonitor;
+    return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+} // namespace
+
+void TMainForm::TrimWorkingSet() noexcept
+{
+    ::SetProcessWorkingSetSize(::GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+}
+
+void TMainForm::ShowAtStart()
+{
+    ::ShowWindow(handle(), SW_SHOW);
+    Shown = true;
+    StartForegroundWatch();
+    UpdateView();
+}
+
+void TMainForm::HideAtStart()
+{
+    ::ShowWindow(handle(), SW_SHOWMINNOACTIVE);
+    ::ShowWindow(handle(), SW_HIDE);
+    Shown = false;
+}
+
+void TMainForm::ShowMenu()
+{
+    if (Closing)
+        return;
+    PreviousForegroundWindow = ::GetForegroundWindow();
+    // A round trip through the minimised state makes Windows show the window restored and in front.
+    SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
+    SetWindowShowState(handle(), SW_RESTORE);
+    PositionMenu();
+    ::ShowWindow(handle(), SW_SHOW);
+    Shown = true;
+    StartForegroundWatch();
+    UpdateView();
+}
+
+void TMainForm::StopPanning()
+{
+    for (TTreeList* list : {&vstFavorites, &vstRecent, &vstStartMenu, &vstSearch})
+        list->StopPanning();
+}
+
+void TMainForm::HideMenu()
+{
+    StopForegroundWatch();
+    StopPanning();
+    ::ShowWindow(handle(), SW_HIDE);
+    Shown = false;
+    SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
+    ViewMode = TViewMode::Default;
+    UpdateView();
+    TrimWorkingSet();
+}
+
+void TMainForm::PositionMenu()
+{
+    PreviousForegroundWindow = ::GetForegroundWindow();
+    const TaskbarPlace taskbar = GetTaskbarEdge();
+    const bool columnWasOnLeft = taskbarEdge == TaskbarEdge::Right;
+    taskbarEdge = taskbar.edge;
+    RECT window{};
+    ::GetWindowRect(handle(), &window);
+    const MenuPlacement place =
+        PlaceMenu(taskbar, PrimaryMonitorRect(), window.right - window.left, window.bottom - window.top);
+    if (place.move) {
+        ::SetWindowPos(handle(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // With a taskbar at the right, the right column stands on the window's left side.
+        if ((taskbarEdge == TaskbarEdge::Right) != columnWasOnLeft)
+            LayOutControls();
+    }
+    ::GetWindowRect(handle(), &window);
+    MenuTop = window.top;
+    MenuLeft = window.left;
+}
+
+void TMainForm::ForceForegroundWindow(HWND window) noexcept
+{
+    ::LockSetForegroundWindow(LSFW_UNLOCK);
+    if (::IsIconic(window))
+        ::ShowWindowAsync(window, SW_RESTORE);
+    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(window);
+    ::LockSetForegroundWindow(LSFW_LOCK);
+}
+
+bool TMainForm::SetWindowShowState(HWND window, UINT showCommand) noexcept
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!::GetWindowPlacement(window, &placement))
+        return false;
+    if (placement.rcNormalPosition.bottom - placement.rcNormalPosition.top < 50)
+        return false;
+    placement.showCmd = showCommand;
+    return ::SetWindowPlacement(window, &placement) != FALSE;
+}
+
+void TMainForm::StartForegroundWatch()
+{
+    foregroundCheckerEnabled = true;
+    ::SetTimer(handle(), tmrForegroundChecker, foregroundCheckerInterval, nullptr);
+}
+
+void TMainForm::StopForegroundWatch()
+{
+    foregroundCheckerEnabled = false;
+    ::KillTimer(handle(), tmrForegroundChecker);
+}
+
+void TMainForm::tmrForegroundCheckerTimer()
+{
+    if (Closing || !foregroundCheckerEnabled)
+        return;
+    if (foregroundCheckerInterval == WatchAfterHideIntervalMs) {
+        foregroundCheckerInterval = WatchIntervalMs;
+        ::SetTimer(handle(), tmrForegroundChecker, foregroundCheckerInterval, nullptr);
+    }
+    HWND foreground = ::GetForegroundWindow();
+    if (!foreground || foreground == handle())
+        return;
+    if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground))
+        return;
+
+    // While the pointer rests on the menu (or, with a bottom taskbar, on the strip below it), a window
+    // that took the foreground does not close the menu: the menu comes back to the front.
+    RECT window{};
+    ::GetWindowRect(handle(), &window);
+    const TKeepOpenArea area = KeepOpenArea(MenuLeft, MenuTop, window.right - window.left,
+                                            window.bottom - window.top, PrimaryMonitorRect(), taskbarEdge);
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    if (area.Contains(cursor)) {
+        if (::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle())
+            return;
+        SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
+        SetWindowShowState(handle(), SW_RESTORE);
+        ForceForegroundWindow(handle());
+        return;
+    }
+    StopForegroundWatch();
+    foregroundCheckerInterval = WatchAfterHideIntervalMs;
+    HideMenu();
+}
+
+void TMainForm::ToggleMenu()
+{
+    if (!Shown) {
+        ShowMenu();
+        return;
+    }
+    // A hide by the toggle keeps the watch and the view: the watch completes the hide at its next tick
+    // (or brings the menu back while the pointer rests on it).
+    StopPanning();
+    ::ShowWindow(handle(), SW_HIDE);
+    Shown = false;
+    if (PreviousForegroundWindow)
+        ForceForegroundWindow(PreviousForegroundWindow);
+}
+
+} // namespace halvex
