@@ -336,7 +336,10 @@ void SendMouse(DWORD flags, int x, int y)
     const int height = ::GetSystemMetrics(SM_CYSCREEN);
     input.mi.dx = static_cast<LONG>((x * 65536LL + width / 2) / width);
     input.mi.dy = static_cast<LONG>((y * 65536LL + height / 2) / height);
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    // Every event carries its own position: a press without MOUSEEVENTF_MOVE lands wherever the
+    // pointer is when the press is handled, and on a loaded machine the move sent just before it may
+    // not have been applied yet, so the press would hit the previous point.
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
     ::SendInput(1, &input, sizeof(INPUT));
 }
 
