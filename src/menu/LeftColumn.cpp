@@ -3,6 +3,7 @@
 
 #include "menu/MainForm.h"
 
+#include "catalog/FavoriteItems.h"
 #include "menu/Placement.h"
 #include "platform/Logger.h"
 
@@ -269,8 +270,7 @@ void TMainForm::imgWin8MenuClick()
     HideMenu();
     // The system's own Start screen opens on the right Windows key; the keyboard hook sees this press
     // like a real one.
-    ::keybd_event(VK_RWIN, 0, 0, 0);
-    ::keybd_event(VK_RWIN, 0, KEYEVENTF_KEYUP, 0);
+    PressStartScreenKey();
 }
 
 void TMainForm::imgLabelClick()
