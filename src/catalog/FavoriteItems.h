@@ -20,6 +20,9 @@
 
 namespace halvex {
 
+// The key of the favorites under HKEY_CURRENT_USER.
+inline constexpr wchar_t FavoriteKeyPath[] = L"Software\\Tervane\\Halvex Start Menu\\Favorite";
+
 class TFavoriteProgram {
 public:
     std::wstring KeyName;  // the registry subkey; empty until the first save of a new favorite

@@ -6,8 +6,8 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/FavoriteItems.h"
+#include "catalog/RecentItems.h"
 #include "catalog/ShortcutCaption.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 

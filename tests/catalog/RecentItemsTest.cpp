@@ -4,7 +4,6 @@
 #include "E2E.h"
 
 #include "catalog/RecentItems.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 

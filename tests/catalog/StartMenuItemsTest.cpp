@@ -5,7 +5,6 @@
 
 #include "catalog/RecentItems.h"
 #include "catalog/StartMenuItems.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 
