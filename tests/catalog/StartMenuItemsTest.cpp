@@ -228,3 +228,74 @@ TEST_F(StartMenuScan, ActivateHidesTheMenuLaunchesAndCounts)
 }
 
 } // namespace
+
+namespace {
+
+// The scan's way down one root as a sequence of steps: entering a folder of the given identity (or
+// of none) at the next depth, or leaving the latest one entered.
+struct TrailCase {
+    const char* name;
+    // Each step: the folder's file index (volume 7), or -1 to leave the latest folder entered.
+    std::vector<long long> steps;
+    std::vector<bool> entered;  // the answer of each Enter, in order
+};
+
+TEST(FolderTrail, AFolderIsEnteredUnlessItLeadsBackUpTheTree)
+{
+    constexpr long long Leave = -1;
+    constexpr long long Unknown = -2;
+    const TrailCase cases[] = {
+        {"distinct folders all the way down", {1, 2, 3}, {true, true, true}},
+        {"a link back to the root", {1, 2, 1}, {true, true, false}},
+        {"a link back to its own parent", {1, 2, 3, 2}, {true, true, true, false}},
+        {"a folder met again beside, not above", {1, 2, Leave, 2}, {true, true, true}},
+        // A file system that reports 0 as every folder's index gives no identity: the folders are all
+        // entered, down to the depth limit, instead of each hiding the next.
+        {"index 0 everywhere", {0, 0, 0, 0}, {true, true, true, true}},
+        {"index 0 beside a known one", {5, 0, 5}, {true, true, false}},
+        {"an unreadable identity", {Unknown, Unknown, 1, 1}, {true, true, true, false}},
+    };
+    for (const TrailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderTrail trail;
+        size_t depth = 0;
+        std::vector<bool> entered;
+        for (const long long step : c.steps) {
+            if (step == Leave) {
+                trail.Leave();
+                --depth;
+                continue;
+            }
+            const std::optional<FolderId> id =
+                step == Unknown ? std::nullopt : MakeFolderId(7, 0, static_cast<uint32_t>(step));
+            const bool enter = trail.Enter(id, depth);
+            entered.push_back(enter);
+            if (enter)
+                ++depth;
+        }
+        EXPECT_EQ(entered, c.entered);
+    }
+}
+
+TEST(FolderTrail, WithoutIdentitiesOnlyTheDepthLimitStopsTheWayDown)
+{
+    FolderTrail trail;
+    for (size_t depth = 0; depth < MaxDepthWithoutIdentity; ++depth)
+        ASSERT_TRUE(trail.Enter(MakeFolderId(7, 0, 0), depth)) << depth;
+    EXPECT_FALSE(trail.Enter(MakeFolderId(7, 0, 0), MaxDepthWithoutIdentity));
+    EXPECT_FALSE(trail.Enter(std::nullopt, MaxDepthWithoutIdentity));
+    // A known identity is never refused for depth alone.
+    EXPECT_TRUE(trail.Enter(MakeFolderId(7, 0, 42), MaxDepthWithoutIdentity));
+}
+
+TEST(FolderTrail, AFolderIsKnownByVolumeAndWholeIndex)
+{
+    EXPECT_EQ(MakeFolderId(7, 0, 0), std::nullopt);
+    EXPECT_EQ(MakeFolderId(0, 0, 0), std::nullopt);
+    EXPECT_NE(MakeFolderId(7, 1, 0), std::nullopt) << "only the high half of the index is set";
+    EXPECT_NE(MakeFolderId(7, 0, 1), MakeFolderId(8, 0, 1));
+    EXPECT_NE(MakeFolderId(7, 1, 1), MakeFolderId(7, 0, 1));
+    EXPECT_EQ(MakeFolderId(7, 1, 1), MakeFolderId(7, 1, 1));
+}
+
+} // namespace
