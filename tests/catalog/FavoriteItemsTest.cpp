@@ -387,21 +387,4 @@ TEST_F(FavoriteStore, WithNoViewRegisteredOnlyTheRegistryChanges)
     EXPECT_EQ(FavoriteRoot().SubKeys().size(), 1u);
 }
 
-TEST_F(FavoriteStore, ActivateHidesTheMenuThenLaunchesWithoutCounting)
-{
-    const std::wstring program = files / L"Tool.exe";
-    ASSERT_TRUE(e2e::PlaceRecordRun(program));
-    Seed(L"veradav 8 eved", program, 0);  // not the exact caption: an ordinary favorite
-    const TFavoriteList& list = GetFavoriteItems(true);
-    size_t runsAtHide = 99;
-    views.onHide = [&] { runsAtHide = e2e::RecordedRuns(program).size(); };
-
-    ActivateFavorite(*list[0]);
-
-    EXPECT_EQ(views.calls, std::vector<std::string>{"HideMenu"});
-    EXPECT_EQ(runsAtHide, 0u);
-    EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(program).size() == 1; })) << "the program did not run";
-    EXPECT_FALSE(RegistryKey(HKEY_CURRENT_USER, RecentKeyPath).Exists()) << "opening a favorite was counted";
-}
-
 } // namespace

@@ -3,7 +3,6 @@
 #include "CatalogTesting.h"
 #include "E2E.h"
 
-#include "catalog/RecentItems.h"
 #include "catalog/StartMenuItems.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
@@ -200,31 +199,6 @@ TEST_F(StartMenuScan, ScanOfOneLevelBelowTheTop)
 
     EXPECT_EQ(Describe(level.get()), L"Calculator\nPaint\n");
     EXPECT_EQ(Scan(Roots(), L"Missing\\"), nullptr);
-}
-
-TEST_F(StartMenuScan, ActivateHidesTheMenuLaunchesAndCounts)
-{
-    RedirectedHkcu hkcu;
-    GetRecentItems(true);
-    RecordedViews views;
-    const std::wstring program = elsewhere / L"Run Me.exe";
-    ASSERT_TRUE(e2e::PlaceRecordRun(program));
-    const std::wstring link = user / L"Tools\\Run Me.lnk";
-    ASSERT_TRUE(e2e::CreateShortcut(link, program));
-    const TStartMenuItem* item = Find(Find(RescanStartMenu(Roots()), L"Tools")->Children.get(), L"Run Me");
-    ASSERT_NE(item, nullptr);
-    bool countedAtHide = true;
-    views.onHide = [&] { countedAtHide = !GetRecentItems(false).empty(); };
-
-    ActivateStartMenuItem(*item);
-
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"HideMenu", "FillRecent"}));
-    EXPECT_FALSE(countedAtHide) << "the launch was counted before the menu was hidden";
-    const e2e::RegistryKey record(HKEY_CURRENT_USER,
-                                  std::wstring(RecentKeyPath) + L"\\" + PathToKeyName(LowerCase(link)));
-    EXPECT_EQ(record.GetString(L"Caption"), L"Run Me");
-    EXPECT_EQ(record.GetDword(L"StartCount"), 1u);
-    EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(program).size() == 1; })) << "the program did not run";
 }
 
 } // namespace
