@@ -51,6 +51,14 @@ using TFavoriteList = std::vector<std::unique_ptr<TFavoriteProgram>>;
 // again (every pointer into the old list is then invalid).
 const TFavoriteList& GetFavoriteItems(bool reload);
 
+// Reads the stored favorites again after their key changed. When the records differ from the list
+// (another process or program added, removed or changed one), the list is replaced as by
+// GetFavoriteItems(true) and the favorites and recent views are refilled; true then. A change that
+// this process wrote itself finds the records as the list has them and changes nothing, so a view is
+// not refilled twice for one pin. Favorites that exist only in this session (their record could not
+// be written) are dropped by a replacement.
+bool ReloadFavoritesAfterChange();
+
 // Unpins path when it (or a pinned shortcut's target) is pinned, otherwise pins it at the end.
 // Refills the views that are registered (none in a "/pin" process).
 void TogglePin(const std::wstring& path);

@@ -6,6 +6,7 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/FavoriteItems.h"
+#include "catalog/FavoritesWatch.h"
 #include "catalog/RecentItems.h"
 #include "catalog/ShortcutCaption.h"
 #include "platform/Handles.h"
@@ -409,6 +410,119 @@ TEST_F(FavoriteStore, OnceTheViewsAreUnregisteredOnlyTheRegistryChanges)
 
     EXPECT_TRUE(views.calls.empty()) << "a view was called after the views were unregistered";
     EXPECT_EQ(StoredOrder(), L"Inserted 0");
+}
+
+// A path of 256 characters: longer than any global atom, so a "/pin" of it never reaches the running
+// menu and toggles the pin in its own process.
+std::wstring LongPath()
+{
+    std::wstring path = L"c:\\programs\\";
+    path += std::wstring(256 - path.size() - 4, L'x') + L".lnk";
+    return path;
+}
+
+TEST_F(FavoriteStore, APathOfMoreThan255CharactersIsPinnedAndUnpinnedLikeAnyOther)
+{
+    const std::wstring path = LongPath();
+    ASSERT_EQ(path.size(), 256u);
+    Seed(L"A", FakePath(L"A"), 0);
+    GetFavoriteItems(true);
+
+    TogglePin(path);
+    ASSERT_EQ(FavoriteRoot().SubKeys().size(), 2u) << "no record for the long path";
+    EXPECT_EQ(FavoriteRecord(PathToKeyName(path)).GetString(L"Path"), path);
+    EXPECT_EQ(FavoriteRecord(PathToKeyName(path)).GetDword(L"Index"), 1u);
+    EXPECT_EQ(Names(GetFavoriteItems(true)), L"A " + CaptionFromPath(path)) << "the record does not load";
+
+    TogglePin(path);
+    EXPECT_FALSE(FavoriteRecord(PathToKeyName(path)).Exists());
+    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A");
+}
+
+// Another process removes a record while this one still lists it: its next renumbering moves the
+// removed favorite in the list, but must not write its record back.
+TEST_F(FavoriteStore, ARenumberingNeverWritesBackARecordRemovedElsewhere)
+{
+    const std::wstring longKey = Seed(L"Long", LongPath(), 1);
+    Seed(L"A", FakePath(L"A"), 0);
+    Seed(L"C", FakePath(L"C"), 2);
+    ASSERT_EQ(Names(GetFavoriteItems(true)), L"A Long C");
+
+    FavoriteRecord(longKey).Delete();  // the "/pin" of the long path, in its own process
+    InsertFavorite(L"New", FakePath(L"New"), 0, true);
+
+    EXPECT_FALSE(FavoriteRecord(longKey).Exists()) << "the removed favorite came back";
+    EXPECT_EQ(StoredOrder(), L"New 0, A 1, C 3");
+}
+
+// What another process or program may do to the stored favorites while a menu runs, and what the
+// menu's list must then show. After it, the menu's own next renumbering (a drop at the top) writes
+// only what the list now holds.
+struct ElsewhereCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::wstring>> seeded;  // caption and path, at indexes 0, 1, ...
+    std::function<void()> change;
+    std::wstring listed;  // the list once the change is followed
+    std::wstring stored;  // StoredOrder after the drop of "New" at the top
+};
+
+TEST_F(FavoriteStore, AWatchFollowsChangesMadeElsewhereAndNeverBringsARemovedRecordBack)
+{
+    const ElsewhereCase cases[] = {
+        {"a record removed (a long path unpinned by \"/pin\")",
+         {Fake(L"A"), {L"Long", LongPath()}, Fake(L"C")},
+         [] { FavoriteRecord(PathToKeyName(LongPath())).Delete(); },
+         L"A C",
+         L"New 0, A 1, C 2"},
+        {"a record added (a long path pinned by \"/pin\")",
+         {Fake(L"A")},
+         [] { Seed(L"Long", LongPath(), 1); },
+         L"A Long",
+         L"New 0, A 1, Long 2"},
+        {"a caption changed by hand",
+         {Fake(L"A"), Fake(L"B")},
+         [] { FavoriteRecord(FakeKey(L"B")).SetString(L"Caption", L"Bee"); },
+         L"A Bee",
+         L"New 0, A 1, Bee 2"},
+        {"the whole favorites key deleted",
+         {Fake(L"A"), Fake(L"B")},
+         [] { FavoriteRoot().Delete(); },
+         L"",
+         L"New 0"},
+        {"the first favorite of a user who had none",
+         {},
+         [] { Seed(L"A", FakePath(L"A"), 0); },
+         L"A",
+         L"New 0, A 1"},
+    };
+    for (const ElsewhereCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // From nothing at all: not even the vendor's key.
+        RegistryKey(HKEY_CURRENT_USER, L"Software\\Tervane").Delete();
+        for (size_t i = 0; i < c.seeded.size(); ++i)
+            Seed(c.seeded[i].first, c.seeded[i].second, static_cast<int>(i));
+        GetFavoriteItems(true);
+        TFavoritesWatch watch;
+        ASSERT_TRUE(watch.Watching());
+        views.calls.clear();
+
+        c.change();
+
+        EXPECT_TRUE(e2e::WaitFor([&] { return Names(GetFavoriteItems(false)) == c.listed; }))
+            << "the list is still " << testing::PrintToString(Names(GetFavoriteItems(false)));
+        // Once per notification; another writer's values may arrive in more than one.
+        ASSERT_FALSE(views.calls.empty()) << "the views were not refilled";
+        for (size_t i = 0; i < views.calls.size(); ++i)
+            EXPECT_EQ(views.calls[i], i % 2 == 0 ? "FillFavorites" : "FillRecent");
+        EXPECT_EQ(views.calls.size() % 2, 0u);
+
+        InsertFavorite(L"New", FakePath(L"New"), 0, true);
+        EXPECT_EQ(StoredOrder(), c.stored);
+        // The menu's own writes are in the list already: reading them back refills nothing.
+        views.calls.clear();
+        EXPECT_FALSE(ReloadFavoritesAfterChange());
+        EXPECT_TRUE(views.calls.empty());
+    }
 }
 
 } // namespace
