@@ -1,8 +1,9 @@
 #include "app/ShellIntegration.h"
 
+#include "catalog/FavoriteItems.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
-#include "platform/Utils.h"
+#include "platform/Registry.h"
 
 #include <string>
 
@@ -13,7 +14,6 @@ namespace {
 constexpr wchar_t VerbKey[] = L"lnkfile\\shell\\StartMenuHalvex";
 constexpr wchar_t VerbCommandKey[] = L"lnkfile\\shell\\StartMenuHalvex\\command";
 constexpr wchar_t VerbCaption[] = L"Pin/unpin from Start Menu";
-constexpr wchar_t SettingsKey[] = L"Software\\Tervane\\Halvex Start Menu";
 constexpr wchar_t DefaultFavoriteFile[] = L"Veradav 8 Eved.lnk";
 constexpr wchar_t DefaultFavoriteCaption[] = L"Veradav 8 Eved";
 
@@ -32,53 +32,26 @@ std::wstring ExecutablePath()
     }
 }
 
-UniqueHKey CreateKey(HKEY root, const std::wstring& path)
-{
-    UniqueHKey key;
-    if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr) !=
-        ERROR_SUCCESS)
-        key.reset();
-    return key;
-}
-
-bool KeyExists(HKEY root, const wchar_t* path)
-{
-    UniqueHKey key;
-    return ::RegOpenKeyExW(root, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
-}
-
-void SetString(HKEY key, const wchar_t* name, const std::wstring& value)
-{
-    ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-void SetDword(HKEY key, const wchar_t* name, DWORD value)
-{
-    ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-}
-
 } // namespace
 
 void InstallShellVerb(bool install) noexcept
 {
     try {
         // Writing under HKEY_CLASSES_ROOT needs administrator rights; find out once, quietly.
-        if (!CreateKey(HKEY_CLASSES_ROOT, L"exefile\\shell"))
+        if (!OpenKey(HKEY_CLASSES_ROOT, L"exefile\\shell", KeyAccess::Create))
             return;
 
         if (!install) {
-            if (KeyExists(HKEY_CLASSES_ROOT, VerbKey) &&
-                ::RegDeleteKeyW(HKEY_CLASSES_ROOT, VerbCommandKey) == ERROR_SUCCESS)
-                ::RegDeleteKeyW(HKEY_CLASSES_ROOT, VerbKey);
+            if (KeyExists(HKEY_CLASSES_ROOT, VerbKey) && DeleteKey(HKEY_CLASSES_ROOT, VerbCommandKey))
+                (void)DeleteKey(HKEY_CLASSES_ROOT, VerbKey);
             return;
         }
 
-        if (UniqueHKey verb = CreateKey(HKEY_CLASSES_ROOT, VerbKey))
-            SetString(verb.get(), nullptr, VerbCaption);
+        if (UniqueHKey verb = OpenKey(HKEY_CLASSES_ROOT, VerbKey, KeyAccess::Create))
+            (void)WriteStringValue(verb.get(), nullptr, VerbCaption);
         // Explorer replaces %L with the shortcut's long path, unquoted; "/pin" joins the pieces again.
-        if (UniqueHKey command = CreateKey(HKEY_CLASSES_ROOT, VerbCommandKey))
-            SetString(command.get(), nullptr, L"\"" + ExecutablePath() + L"\" /pin %L");
+        if (UniqueHKey command = OpenKey(HKEY_CLASSES_ROOT, VerbCommandKey, KeyAccess::Create))
+            (void)WriteStringValue(command.get(), nullptr, L"\"" + ExecutablePath() + L"\" /pin %L");
     } catch (...) {
         Log(L"ShellIntegration.InstallShellVerb: unexpected failure");
     }
@@ -88,7 +61,7 @@ void AddDefaultFavorite() noexcept
 {
     try {
         // A user who has the settings key has used the program before: keep their favorites as they are.
-        if (KeyExists(HKEY_CURRENT_USER, SettingsKey))
+        if (KeyExists(HKEY_CURRENT_USER, ProgramKeyPath))
             return;
 
         std::wstring folder = ExecutablePath();
@@ -96,16 +69,9 @@ void AddDefaultFavorite() noexcept
         if (slash == std::wstring::npos)
             return;
         folder.resize(slash + 1);
-        // Favorites are known by their lower-cased path; the Explorer verb pins and unpins by it.
-        const std::wstring path = LowerCase(folder + DefaultFavoriteFile);
-
-        UniqueHKey favorite =
-            CreateKey(HKEY_CURRENT_USER, std::wstring(SettingsKey) + L"\\Favorite\\" + PathToKeyName(path));
-        if (!favorite)
-            return;
-        SetString(favorite.get(), L"Path", path);
-        SetString(favorite.get(), L"Caption", DefaultFavoriteCaption);
-        SetDword(favorite.get(), L"Index", 0);
+        // The store lower-cases the path, by which the Explorer verb pins and unpins it, and writes
+        // the record as every other favorite's.
+        InsertFavorite(DefaultFavoriteCaption, folder + DefaultFavoriteFile, 0, false);
     } catch (...) {
         Log(L"ShellIntegration.AddDefaultFavorite: unexpected failure");
     }

@@ -2,14 +2,15 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/ShortcutCaption.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
+#include "platform/Registry.h"
 #include "platform/Utils.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 
 namespace halvex {
 
@@ -45,7 +46,7 @@ struct LoadedFavorite {
 LoadedFavorite LoadFavorite(const std::wstring& name)
 {
     LoadedFavorite loaded;
-    UniqueHKey key = OpenStoreKey(FavoriteKey(name), KeyAccess::Read);
+    UniqueHKey key = OpenKey(HKEY_CURRENT_USER, FavoriteKey(name), KeyAccess::Read);
     if (!key)
         return loaded;
     const auto path = ReadStringValue(key.get(), L"Path");
@@ -74,7 +75,7 @@ LoadedFavorite LoadFavorite(const std::wstring& name)
 // order the registry lists them.
 void LoadFavoriteItems(TFavoriteList& list)
 {
-    UniqueHKey root = OpenStoreKey(FavoriteKeyPath, KeyAccess::Read);
+    UniqueHKey root = OpenKey(HKEY_CURRENT_USER, FavoriteKeyPath, KeyAccess::Read);
     if (!root)
         return;
     std::vector<LoadedFavorite> loaded;
@@ -97,6 +98,30 @@ void LoadFavoriteItems(TFavoriteList& list)
     }
 }
 
+// True when the stored records (fresh from the registry) are the ones the list holds. Favorites without
+// a record of their own are not compared; nor is the position of a read-only one, which may move in
+// the list without being written.
+bool SameRecords(const TFavoriteList& list, const TFavoriteList& stored)
+{
+    std::unordered_map<std::wstring, const TFavoriteProgram*> byKey;
+    for (const auto& entry : stored)
+        byKey.emplace(entry->KeyName, entry.get());
+    size_t compared = 0;
+    for (const auto& entry : list) {
+        if (entry->KeyName.empty())
+            continue;
+        const auto found = byKey.find(entry->KeyName);
+        if (found == byKey.end())
+            return false;
+        const TFavoriteProgram& record = *found->second;
+        if (record.Path != entry->Path || record.Caption != entry->Caption || record.ReadOnly != entry->ReadOnly ||
+            (!entry->ReadOnly && record.Index != entry->Index))
+            return false;
+        ++compared;
+    }
+    return compared == stored.size();
+}
+
 // May a new favorite for path take the subkey name? Only when no other favorite owns it and no record
 // there holds something that would be lost: a value that cannot be read, or another path.
 bool MayTakeKey(const TFavoriteList& list, const std::wstring& name, const std::wstring& path)
@@ -104,7 +129,7 @@ bool MayTakeKey(const TFavoriteList& list, const std::wstring& name, const std::
     for (const auto& other : list)
         if (other->KeyName == name)
             return false;
-    UniqueHKey key = OpenStoreKey(FavoriteKey(name), KeyAccess::Read);
+    UniqueHKey key = OpenKey(HKEY_CURRENT_USER, FavoriteKey(name), KeyAccess::Read);
     if (!key)
         return true;
     const auto storedPath = ReadStringValue(key.get(), L"Path");
@@ -113,10 +138,15 @@ bool MayTakeKey(const TFavoriteList& list, const std::wstring& name, const std::
     return !ReadStringValue(key.get(), L"Caption").unreadable() && !ReadDwordValue(key.get(), L"Index").unreadable();
 }
 
+// Writes the record of one favorite. Only a new favorite creates its subkey; the record of one that
+// was loaded or saved before is only ever opened. When another process (a "/pin" of a path that no
+// atom can carry) or another program has deleted it since, it stays deleted: renumbering the rest must
+// not bring back a favorite that the user removed.
 void SaveFavorite(const TFavoriteList& list, TFavoriteProgram& item)
 {
     if (item.ReadOnly)
         return;
+    UniqueHKey key;
     if (item.KeyName.empty()) {
         std::wstring name = PathToKeyName(item.Path);
         if (!MayTakeKey(list, name, item.Path)) {
@@ -124,12 +154,18 @@ void SaveFavorite(const TFavoriteList& list, TFavoriteProgram& item)
             item.ReadOnly = true;
             return;
         }
+        key = OpenKey(HKEY_CURRENT_USER, FavoriteKey(name), KeyAccess::Create);
+        if (!key) {
+            Log(L"FavoriteItems.SaveFavorite: cannot create " + name);
+            return;
+        }
         item.KeyName = std::move(name);
-    }
-    UniqueHKey key = OpenStoreKey(FavoriteKey(item.KeyName), KeyAccess::Create);
-    if (!key) {
-        Log(L"FavoriteItems.SaveFavorite: cannot open " + item.KeyName);
-        return;
+    } else {
+        key = OpenKey(HKEY_CURRENT_USER, FavoriteKey(item.KeyName), KeyAccess::Write);
+        if (!key) {
+            Log(L"FavoriteItems.SaveFavorite: record gone or closed, not written again: " + item.KeyName);
+            return;
+        }
     }
     if (!WriteStringValue(key.get(), L"Caption", item.Caption) || !WriteStringValue(key.get(), L"Path", item.Path) ||
         !WriteDwordValue(key.get(), L"Index", static_cast<DWORD>(item.Index)))
@@ -146,11 +182,10 @@ void DeleteFavoriteKey(const TFavoriteProgram& item)
 {
     if (item.KeyName.empty())
         return;
-    UniqueHKey root = OpenStoreKey(FavoriteKeyPath, KeyAccess::Write);
+    UniqueHKey root = OpenKey(HKEY_CURRENT_USER, FavoriteKeyPath, KeyAccess::Write);
     if (!root)
         return;
-    const LSTATUS status = ::RegDeleteTreeW(root.get(), item.KeyName.c_str());
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+    if (!DeleteKeyTree(root.get(), item.KeyName))
         Log(L"FavoriteItems.DeleteFavoriteKey: cannot delete " + item.KeyName);
 }
 
@@ -215,6 +250,20 @@ const TFavoriteList& GetFavoriteItems(bool reload)
     LoadFavoriteItems(*fresh);
     list = std::move(fresh);
     return *list;
+}
+
+bool ReloadFavoritesAfterChange()
+{
+    auto fresh = std::make_unique<TFavoriteList>();
+    LoadFavoriteItems(*fresh);
+    auto& list = CurrentList();
+    if (list && SameRecords(*list, *fresh))
+        return false;
+    list = std::move(fresh);
+    FillFavoritesView();
+    // The recent list leaves out what is pinned.
+    FillRecentView();
+    return true;
 }
 
 void TogglePin(const std::wstring& path)

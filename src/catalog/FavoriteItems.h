@@ -20,6 +20,9 @@
 
 namespace halvex {
 
+// The key of the favorites under HKEY_CURRENT_USER.
+inline constexpr wchar_t FavoriteKeyPath[] = L"Software\\Tervane\\Halvex Start Menu\\Favorite";
+
 class TFavoriteProgram {
 public:
     std::wstring KeyName;  // the registry subkey; empty until the first save of a new favorite
@@ -47,6 +50,14 @@ using TFavoriteList = std::vector<std::unique_ptr<TFavoriteProgram>>;
 // The favorites list, loaded on first use; reload drops the current objects and reads the registry
 // again (every pointer into the old list is then invalid).
 const TFavoriteList& GetFavoriteItems(bool reload);
+
+// Reads the stored favorites again after their key changed. When the records differ from the list
+// (another process or program added, removed or changed one), the list is replaced as by
+// GetFavoriteItems(true) and the favorites and recent views are refilled; true then. A change that
+// this process wrote itself finds the records as the list has them and changes nothing, so a view is
+// not refilled twice for one pin. Favorites that exist only in this session (their record could not
+// be written) are dropped by a replacement.
+bool ReloadFavoritesAfterChange();
 
 // Unpins path when it (or a pinned shortcut's target) is pinned, otherwise pins it at the end.
 // Refills the views that are registered (none in a "/pin" process).

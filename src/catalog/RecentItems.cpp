@@ -2,9 +2,9 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/ShortcutCaption.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
+#include "platform/Registry.h"
 #include "platform/Utils.h"
 
 #include <algorithm>
@@ -19,12 +19,6 @@ std::unique_ptr<TRecentList>& CurrentList()
 {
     static std::unique_ptr<TRecentList> list;
     return list;
-}
-
-bool FileExists(const std::wstring& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void SortByRank(TRecentList& list)
@@ -50,7 +44,7 @@ struct StoredRecord {
 StoredRecord ReadRecord(const std::wstring& name)
 {
     StoredRecord record;
-    UniqueHKey key = OpenStoreKey(RecentKey(name), KeyAccess::Read);
+    UniqueHKey key = OpenKey(HKEY_CURRENT_USER, RecentKey(name), KeyAccess::Read);
     if (!key)
         return record;
     record.exists = true;
@@ -93,12 +87,12 @@ std::unique_ptr<TRecentProgram> LoadRecentProgram(const std::wstring& name)
 
 void LoadRecentItems(TRecentList& list)
 {
-    UniqueHKey root = OpenStoreKey(RecentKeyPath, KeyAccess::Read);
+    UniqueHKey root = OpenKey(HKEY_CURRENT_USER, RecentKeyPath, KeyAccess::Read);
     if (!root)
         return;
     for (const std::wstring& name : SubKeyNames(root.get())) {
         auto item = LoadRecentProgram(name);
-        if (item && FileExists(item->Path))
+        if (item && XFile::FileExists(item->Path))
             list.push_back(std::move(item));
     }
 }
@@ -108,7 +102,7 @@ void SaveRecentProgram(const TRecentProgram& item)
     if (item.ReadOnly)
         return;
     const std::wstring name = PathToKeyName(item.Path);
-    UniqueHKey key = OpenStoreKey(RecentKey(name), KeyAccess::Create);
+    UniqueHKey key = OpenKey(HKEY_CURRENT_USER, RecentKey(name), KeyAccess::Create);
     if (!key) {
         Log(L"RecentItems.SaveRecentProgram: cannot open " + name);
         return;

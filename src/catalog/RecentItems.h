@@ -23,6 +23,9 @@
 
 namespace halvex {
 
+// The key of the counted programs under HKEY_CURRENT_USER.
+inline constexpr wchar_t RecentKeyPath[] = L"Software\\Tervane\\Halvex Start Menu\\Recent";
+
 struct TRecentProgram {
     std::wstring Caption;    // the caption of the first counted launch
     std::wstring Path;       // lower-cased full path of what was launched: the identity

@@ -17,31 +17,23 @@ namespace halvex {
 
 namespace {
 
-// A folder as the file system knows it, whatever path led to it: a junction or a symbolic link
-// opens the folder it points to.
-struct FolderId {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    bool operator==(const FolderId&) const = default;
-};
+enum class FolderLookup { Found, Missing };
 
-enum class FolderLookup { Found, Missing, Unknown };
-
-FolderLookup IdentifyFolder(const std::wstring& folder, FolderId& id)
+// Found also when the folder's identity cannot be read: id is then none.
+FolderLookup IdentifyFolder(const std::wstring& folder, std::optional<FolderId>& id)
 {
+    id.reset();
     UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderLookup::Missing
-                                                                               : FolderLookup::Unknown;
+                                                                               : FolderLookup::Found;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        return FolderLookup::Unknown;
-    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (::GetFileInformationByHandle(handle.get(), &info))
+        id = MakeFolderId(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
     return FolderLookup::Found;
 }
 
@@ -51,13 +43,9 @@ using EntryMap = std::unordered_map<std::wstring, std::unique_ptr<TStartMenuItem
 constexpr size_t RootCount = 2;  // the user's root first: on a clash the user's entry wins
 using RootFlags = std::array<bool, RootCount>;
 
-// Where identities cannot be read, a link cycle is only stopped by depth. No real Start Menu comes
-// near this.
-constexpr size_t MaxDepthWithoutIdentity = 32;
-
-// Walks both roots down together, one level per call. Each root keeps the identities of the folders
-// it has entered on the way down, so that a folder leading back to one of them is not entered again:
-// a link pointing up the tree would otherwise be followed without end.
+// Walks both roots down together, one level per call. Each root keeps the trail of folders it has
+// entered on the way down, so that a folder leading back to one of them is not entered again: a link
+// pointing up the tree would otherwise be followed without end.
 class StartMenuScanner {
 public:
     explicit StartMenuScanner(const StartMenuRoots& roots) : roots_{&roots.User, &roots.Common} {}
@@ -67,23 +55,15 @@ public:
         EntryMap files;
         EntryMap folders;
         RootFlags entered{};
-        RootFlags pushed{};
         for (size_t r = 0; r < RootCount; ++r) {
             if (!active[r] || roots_[r]->empty())
                 continue;
             const std::wstring folder = *roots_[r] + relativeFolder;
-            FolderId id;
-            const FolderLookup lookup = IdentifyFolder(folder, id);
-            if (lookup == FolderLookup::Missing)
+            std::optional<FolderId> id;
+            if (IdentifyFolder(folder, id) == FolderLookup::Missing)
                 continue;
-            if (lookup == FolderLookup::Found) {
-                if (std::find(ancestors_[r].begin(), ancestors_[r].end(), id) != ancestors_[r].end()) {
-                    Log(L"StartMenuItems.Scan: folder leads back up the tree, not entered again: " + folder);
-                    continue;
-                }
-                ancestors_[r].push_back(id);
-                pushed[r] = true;
-            } else if (depth >= MaxDepthWithoutIdentity) {
+            if (!trails_[r].Enter(id, depth)) {
+                Log(L"StartMenuItems.Scan: folder leads back up the tree (or lies too deep), not entered: " + folder);
                 continue;
             }
             entered[r] = true;
@@ -105,8 +85,8 @@ public:
         }
 
         for (size_t r = 0; r < RootCount; ++r)
-            if (pushed[r])
-                ancestors_[r].pop_back();
+            if (entered[r])
+                trails_[r].Leave();
         return list;
     }
 
@@ -154,7 +134,7 @@ private:
     }
 
     std::array<const std::wstring*, RootCount> roots_;
-    std::array<std::vector<FolderId>, RootCount> ancestors_;
+    std::array<FolderTrail, RootCount> trails_;
 };
 
 // The tree of the last rescan; replaced whole by the next. UI thread only.
@@ -195,6 +175,27 @@ std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wst
 }
 
 void ActivateStartMenuItem(const TStartMenuItem& item) { LaunchAndRecord(item.Caption, item.FullPath); }
+
+std::optional<FolderId> MakeFolderId(uint32_t volume, uint32_t indexHigh, uint32_t indexLow)
+{
+    if (indexHigh == 0 && indexLow == 0)
+        return std::nullopt;
+    return FolderId{volume, indexHigh, indexLow};
+}
+
+bool FolderTrail::Enter(const std::optional<FolderId>& id, size_t depth)
+{
+    if (id ? std::find(trail_.begin(), trail_.end(), id) != trail_.end() : depth >= MaxDepthWithoutIdentity)
+        return false;
+    trail_.push_back(id);
+    return true;
+}
+
+void FolderTrail::Leave()
+{
+    if (!trail_.empty())
+        trail_.pop_back();
+}
 
 bool StartMenuOrder(const TStartMenuItem& a, const TStartMenuItem& b)
 {

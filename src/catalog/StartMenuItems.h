@@ -6,7 +6,10 @@
 //
 // UI thread only; no locking.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,5 +59,40 @@ void ActivateStartMenuItem(const TStartMenuItem& item);
 // The order of an entry list: files before folders, then the caption in the user's locale collation
 // (case-sensitive).
 [[nodiscard]] bool StartMenuOrder(const TStartMenuItem& a, const TStartMenuItem& b);
+
+// ---- How the scan keeps from going round in circles, free of the file system ------------------
+
+// A folder as the file system knows it, whatever path led to it: a junction or a symbolic link opens
+// the folder it points to.
+struct FolderId {
+    uint32_t volume = 0;
+    uint32_t indexHigh = 0;
+    uint32_t indexLow = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+// The identity of a folder from its volume serial number and file index; none when the file system
+// gives no index (it reports 0 for every folder, as some do), which would make every folder look
+// like every other.
+[[nodiscard]] std::optional<FolderId> MakeFolderId(uint32_t volume, uint32_t indexHigh, uint32_t indexLow);
+
+// Where identities cannot be read, a link cycle is only stopped by depth. No real Start Menu comes
+// near this.
+inline constexpr size_t MaxDepthWithoutIdentity = 32;
+
+// The folders one root's scan has entered on its way down to the current one.
+class FolderTrail {
+public:
+    // Whether to enter a folder at depth (0 for the root) whose identity is id (none when unknown). A
+    // known folder that is already on the trail leads back up the tree and is not entered; an
+    // unknown one is entered down to MaxDepthWithoutIdentity. A folder entered joins the trail until
+    // Leave.
+    [[nodiscard]] bool Enter(const std::optional<FolderId>& id, size_t depth);
+    // Takes the folder of the latest successful Enter off the trail.
+    void Leave();
+
+private:
+    std::vector<std::optional<FolderId>> trail_;
+};
 
 } // namespace halvex

@@ -1,8 +1,8 @@
 #include "main/Program.h"
 
 #include "app/ShellIntegration.h"
-#include "catalog/FavoriteItems.h"
 #include "main/CommandLine.h"
+#include "main/PinHandOver.h"
 #include "menu/MainForm.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
@@ -23,27 +23,6 @@ void RunMessageLoop() noexcept
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
-}
-
-// "/pin": a running menu toggles the pin itself, so that its lists change at once; without one, the
-// registry is changed here and the next start shows it.
-void HandOverPin(const std::vector<std::wstring>& arguments)
-{
-    const std::wstring path = RejoinPinPath(arguments);
-    if (path.empty())
-        return;  // Nothing to pin; Explorer never sends this, a mistyped command line might.
-
-    HWND menu = ::FindWindowW(MenuWindowClass, nullptr);
-    if (menu && path.size() <= MaxAtomLength) {
-        // The menu reads the path from the atom and deletes it.
-        if (ATOM atom = ::GlobalAddAtomW(path.c_str())) {
-            ::SendMessageW(menu, WM_PIN_PATH, static_cast<WPARAM>(atom), MessageMarker);
-            return;
-        }
-    }
-    // No atom can carry a path over 255 characters (or the atom table is full): rather than send an
-    // invalid atom, toggle the pin in the registry directly; a running menu shows it after a restart.
-    TogglePin(path);
 }
 
 // "/metro": the taskbar opens the Windows Start screen, as the Windows key would without the menu.
@@ -101,7 +80,7 @@ int RunProgram(const std::vector<std::wstring>& arguments) noexcept
             UninstallShellVerb();
             break;
         case ProgramMode::Pin:
-            HandOverPin(arguments);
+            HandOverPin(RejoinPinPath(arguments), ::FindWindowW(MenuWindowClass, nullptr));
             break;
         case ProgramMode::Metro:
             OpenStartScreen();

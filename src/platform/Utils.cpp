@@ -44,12 +44,6 @@ Function CachedKernel32Proc(std::atomic<Function>& cache, const char* name) noex
 std::atomic<Wow64DisableFunction> wow64Disable{nullptr};
 std::atomic<Wow64RevertFunction> wow64Revert{nullptr};
 
-bool FileExists(const std::wstring& path) noexcept
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The extension of the last path component, lower-cased, dot included; empty when there is none.
 std::wstring LowerExtension(const std::wstring& path)
 {
@@ -87,7 +81,7 @@ HICON SystemListIcon(const std::wstring& path, UINT sizeFlag) noexcept
 // cannot be made.
 std::wstring ResolveShortcut(const std::wstring& path)
 {
-    if (path.empty() || !FileExists(path))
+    if (path.empty() || !XFile::FileExists(path))
         return path;
     ComPtr<IShellLinkW> link;
     if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
@@ -161,6 +155,12 @@ bool Wow64RevertWow64FsRedirection(PVOID oldValue) noexcept
 } // namespace XSystem
 
 namespace XFile {
+
+bool FileExists(const std::wstring& path) noexcept
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 std::wstring GetShortcutPath(const std::wstring& path) noexcept
 {

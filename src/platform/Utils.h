@@ -44,6 +44,9 @@ private:
 
 namespace XFile {
 
+// True when path names an existing file (not a folder).
+[[nodiscard]] bool FileExists(const std::wstring& path) noexcept;
+
 // The target of a shortcut file; the input path when it cannot be resolved (missing, not a
 // shortcut, corrupt). Empty when the link's item has no file-system path.
 [[nodiscard]] std::wstring GetShortcutPath(const std::wstring& path) noexcept;

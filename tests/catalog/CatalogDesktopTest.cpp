@@ -6,7 +6,6 @@
 
 #include "catalog/FavoriteItems.h"
 #include "catalog/StartMenuItems.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 

@@ -6,8 +6,9 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/FavoriteItems.h"
+#include "catalog/FavoritesWatch.h"
+#include "catalog/RecentItems.h"
 #include "catalog/ShortcutCaption.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 
@@ -163,23 +164,108 @@ protected:
     RecordedViews views;
 };
 
-TEST_F(FavoriteStore, PinAddsAtTheEndAndRefreshesBothLists)
+// One operation of the store on a few stored favorites. Every record the operation should leave alone
+// is marked first: if the store rewrites one, its mark goes and the stored order shows it.
+struct OperationCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::wstring>> seeded;  // caption and path, at indexes 0, 1, ...
+    std::vector<std::wstring> untouched;                        // captions whose records must stay as they are
+    std::function<void(const TFavoriteList&)> operation;
+    std::wstring stored;                                         // StoredOrder afterwards
+    std::wstring listed;                                         // the list afterwards
+    std::vector<std::string> views;                              // the views refilled, in order
+    std::vector<std::wstring> goneKeys;                          // records that must be gone
+};
+
+std::pair<std::wstring, std::wstring> Fake(const std::wstring& caption) { return {caption, FakePath(caption)}; }
+
+TEST_F(FavoriteStore, EachOperationRewritesOnlyTheRecordsItMoves)
 {
-    Seed(L"A", FakePath(L"A"), 0);
-    Seed(L"B", FakePath(L"B"), 1);
-    Seed(L"C", FakePath(L"C"), 2);
-    GetFavoriteItems(true);
+    const std::vector<std::string> bothLists{"FillFavorites", "FillRecent"};
+    const std::vector<std::string> favoritesList{"FillFavorites"};
+    const OperationCase cases[] = {
+        {"a pin adds at the end under a lower-cased path",
+         {Fake(L"A"), Fake(L"B"), Fake(L"C")},
+         {L"A", L"B", L"C"},
+         [](const TFavoriteList&) { TogglePin(L"C:\\Tools\\My App.LNK"); },
+         L"(as stored) 0, (as stored) 1, (as stored) 2, My App 3",
+         L"A B C My App",
+         bothLists,
+         {}},
+        {"a pin of a pinned path in other case unpins it",
+         {Fake(L"A"), {L"App", L"c:\\tools\\app.lnk"}, Fake(L"B")},
+         {L"A"},
+         [](const TFavoriteList&) { TogglePin(L"C:\\Tools\\App.LNK"); },
+         L"(as stored) 0, B 1",
+         L"A B",
+         bothLists,
+         {L"c:/tools/app.lnk"}},
+        {"a pin after the unpin lands at the end again",
+         {Fake(L"A"), Fake(L"B")},
+         {L"A", L"B"},
+         [](const TFavoriteList&) { TogglePin(L"C:\\Tools\\App.LNK"); },
+         L"(as stored) 0, (as stored) 1, App 2",
+         L"A B App",
+         bothLists,
+         {}},
+        {"a drop inserts before the favorite under it",
+         {Fake(L"A"), Fake(L"B"), Fake(L"C"), Fake(L"D")},
+         {L"A", L"B"},
+         [](const TFavoriteList&) { InsertFavorite(L"New", FakePath(L"New"), 2, true); },
+         L"(as stored) 0, (as stored) 1, New 2, C 3, D 4",
+         L"A B New C D",
+         favoritesList,
+         {}},
+        {"an insertion without refreshView refills no view",
+         {Fake(L"A"), Fake(L"B")},
+         {},
+         [](const TFavoriteList&) { InsertFavorite(L"Quiet", FakePath(L"Quiet"), 0, false); },
+         L"Quiet 0, A 1, B 2",
+         L"Quiet A B",
+         {},
+         {}},
+        {"an insertion of an existing favorite moves it and keeps its caption",
+         {Fake(L"A"), Fake(L"B"), Fake(L"C")},
+         {},
+         [](const TFavoriteList&) { InsertFavorite(L"Other caption", L"C:\\PROGRAMS\\c.lnk", 0, true); },
+         L"C 0, A 1, B 2",
+         L"C A B",
+         favoritesList,
+         {}},
+        {"a removal deletes the record and rewrites only the ones after it",
+         {Fake(L"A"), Fake(L"B"), Fake(L"C")},
+         {L"A"},
+         [](const TFavoriteList& list) { RemoveFavorite(*list[1]); },
+         L"(as stored) 0, C 1",
+         L"A C",
+         favoritesList,
+         {FakeKey(L"B")}},
+    };
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FavoriteRoot().Delete();
+        std::map<std::wstring, std::wstring> keyOf;
+        for (size_t i = 0; i < c.seeded.size(); ++i)
+            keyOf[c.seeded[i].first] = Seed(c.seeded[i].first, c.seeded[i].second, static_cast<int>(i));
+        const TFavoriteList& list = GetFavoriteItems(true);
+        for (const std::wstring& caption : c.untouched)
+            Mark(keyOf.at(caption));
+        views.calls.clear();
 
-    TogglePin(L"C:\\Tools\\My App.LNK");
+        c.operation(list);
 
-    const RegistryKey record = FavoriteRecord(L"c:/tools/my app.lnk");
-    ASSERT_TRUE(record.Exists());
-    EXPECT_EQ(record.GetString(L"Caption"), L"My App");
-    EXPECT_EQ(record.GetString(L"Path"), L"c:\\tools\\my app.lnk");
-    EXPECT_EQ(record.GetDword(L"Index"), 3u);
-    EXPECT_EQ(StoredOrder(), L"A 0, B 1, C 2, My App 3");
-    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A B C My App");
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"FillFavorites", "FillRecent"}));
+        EXPECT_EQ(StoredOrder(), c.stored);
+        EXPECT_EQ(Names(GetFavoriteItems(false)), c.listed);
+        EXPECT_EQ(views.calls, c.views);
+        for (const std::wstring& key : c.goneKeys)
+            EXPECT_FALSE(FavoriteRecord(key).Exists()) << key;
+        // A record is named after the lower-cased path it holds.
+        for (const std::wstring& key : FavoriteRoot().SubKeys()) {
+            const std::wstring path = FavoriteRecord(key).GetString(L"Path").value_or(L"?");
+            EXPECT_EQ(path, LowerCase(path));
+            EXPECT_EQ(PathToKeyName(path), key);
+        }
+    }
 }
 
 TEST_F(FavoriteStore, PinWithMoreThanAThousandLandsAtPosition1000)
@@ -198,26 +284,6 @@ TEST_F(FavoriteStore, PinWithMoreThanAThousandLandsAtPosition1000)
     EXPECT_TRUE(StillMarked(FakeKey(L"999"))) << "a favorite before the new one was rewritten";
     EXPECT_EQ(GetFavoriteItems(false).size(), 1006u);
     EXPECT_EQ(GetFavoriteItems(false)[1000]->Caption, L"new");
-}
-
-TEST_F(FavoriteStore, PinOfAPinnedPathInOtherCaseUnpinsIt)
-{
-    Seed(L"A", FakePath(L"A"), 0);
-    const std::wstring app = Seed(L"App", L"c:\\tools\\app.lnk", 1);
-    Seed(L"B", FakePath(L"B"), 2);
-    GetFavoriteItems(true);
-    Mark(FakeKey(L"A"));
-
-    TogglePin(L"C:\\Tools\\App.LNK");
-
-    EXPECT_FALSE(FavoriteRecord(app).Exists());
-    EXPECT_EQ(FavoriteRecord(FakeKey(L"B")).GetDword(L"Index"), 1u);
-    EXPECT_TRUE(StillMarked(FakeKey(L"A"))) << "a favorite whose index stayed was rewritten";
-    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A B");
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"FillFavorites", "FillRecent"}));
-
-    TogglePin(L"C:\\Tools\\App.LNK");
-    EXPECT_EQ(FavoriteRecord(app).GetDword(L"Index"), 2u) << "pinned again at the end";
 }
 
 TEST_F(FavoriteStore, PinOfAShortcutsTargetUnpinsTheShortcut)
@@ -255,56 +321,6 @@ TEST_F(FavoriteStore, TargetOfAnythingButAResolvableShortcutIsThePath)
     ASSERT_EQ(list.size(), 3u);
     for (const auto& entry : list)
         EXPECT_EQ(entry->Target(), entry->Path) << entry->Caption;
-}
-
-TEST_F(FavoriteStore, DropInsertsBeforeTheFavoriteUnderIt)
-{
-    for (const wchar_t* name : {L"A", L"B", L"C", L"D"})
-        Seed(name, FakePath(name), static_cast<int>(name[0] - L'A'));
-    GetFavoriteItems(true);
-    Mark(FakeKey(L"A"));
-    Mark(FakeKey(L"B"));
-
-    InsertFavorite(L"New", FakePath(L"New"), 2, true);
-
-    EXPECT_EQ(StoredOrder(), L"(as stored) 0, (as stored) 1, New 2, C 3, D 4");
-    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A B New C D");
-    EXPECT_EQ(views.calls, std::vector<std::string>{"FillFavorites"});
-
-    views.calls.clear();
-    InsertFavorite(L"Quiet", FakePath(L"Quiet"), 0, false);
-    EXPECT_TRUE(views.calls.empty()) << "refreshView false still refilled a view";
-}
-
-TEST_F(FavoriteStore, InsertOfAnExistingFavoriteMovesItAndKeepsItsCaption)
-{
-    Seed(L"A", FakePath(L"A"), 0);
-    Seed(L"B", FakePath(L"B"), 1);
-    Seed(L"C", FakePath(L"C"), 2);
-    GetFavoriteItems(true);
-
-    InsertFavorite(L"Other caption", L"C:\\PROGRAMS\\c.lnk", 0, true);
-
-    EXPECT_EQ(StoredOrder(), L"C 0, A 1, B 2");
-    EXPECT_EQ(Names(GetFavoriteItems(false)), L"C A B");
-    EXPECT_EQ(FavoriteRoot().SubKeys().size(), 3u);
-}
-
-TEST_F(FavoriteStore, RemoveDeletesTheRecordAndRewritesOnlyTheOnesAfterIt)
-{
-    Seed(L"A", FakePath(L"A"), 0);
-    Seed(L"B", FakePath(L"B"), 1);
-    Seed(L"C", FakePath(L"C"), 2);
-    const TFavoriteList& list = GetFavoriteItems(true);
-    Mark(FakeKey(L"A"));
-
-    RemoveFavorite(*list[1]);
-
-    EXPECT_FALSE(FavoriteRecord(FakeKey(L"B")).Exists());
-    EXPECT_EQ(FavoriteRecord(FakeKey(L"C")).GetDword(L"Index"), 1u);
-    EXPECT_TRUE(StillMarked(FakeKey(L"A")));
-    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A C");
-    EXPECT_EQ(views.calls, std::vector<std::string>{"FillFavorites"});
 }
 
 TEST_F(FavoriteStore, LoadFollowsTheStoredIndexesAndKeepsFavoritesWhoseFileIsGone)
@@ -378,30 +394,135 @@ TEST_F(FavoriteStore, ARecordThatCannotBeReadIsNeverOverwritten)
     }
 }
 
-TEST_F(FavoriteStore, WithNoViewRegisteredOnlyTheRegistryChanges)
+TEST_F(FavoriteStore, OnceTheViewsAreUnregisteredOnlyTheRegistryChanges)
 {
+    // Registered, the views see the pin: the recorder would see a call made after the unregistration.
+    TogglePin(FakePath(L"Seen"));
+    ASSERT_EQ(views.calls, (std::vector<std::string>{"FillFavorites", "FillRecent"}));
+    views.calls.clear();
+
+    // As a menu window does when it goes, and as a "/pin" process is from the start.
     SetCatalogViewCallbacks({});
     TogglePin(FakePath(L"Alone"));
-    EXPECT_TRUE(views.calls.empty());
-    EXPECT_EQ(FavoriteRecord(FakeKey(L"Alone")).GetDword(L"Index"), 0u);
-    EXPECT_EQ(FavoriteRoot().SubKeys().size(), 1u);
+    TogglePin(FakePath(L"Seen"));
+    InsertFavorite(L"Inserted", FakePath(L"Inserted"), 0, true);
+    RemoveFavorite(*GetFavoriteItems(false).back());
+
+    EXPECT_TRUE(views.calls.empty()) << "a view was called after the views were unregistered";
+    EXPECT_EQ(StoredOrder(), L"Inserted 0");
 }
 
-TEST_F(FavoriteStore, ActivateHidesTheMenuThenLaunchesWithoutCounting)
+// A path of 256 characters: longer than any global atom, so a "/pin" of it never reaches the running
+// menu and toggles the pin in its own process.
+std::wstring LongPath()
 {
-    const std::wstring program = files / L"Tool.exe";
-    ASSERT_TRUE(e2e::PlaceRecordRun(program));
-    Seed(L"veradav 8 eved", program, 0);  // not the exact caption: an ordinary favorite
-    const TFavoriteList& list = GetFavoriteItems(true);
-    size_t runsAtHide = 99;
-    views.onHide = [&] { runsAtHide = e2e::RecordedRuns(program).size(); };
+    std::wstring path = L"c:\\programs\\";
+    path += std::wstring(256 - path.size() - 4, L'x') + L".lnk";
+    return path;
+}
 
-    ActivateFavorite(*list[0]);
+TEST_F(FavoriteStore, APathOfMoreThan255CharactersIsPinnedAndUnpinnedLikeAnyOther)
+{
+    const std::wstring path = LongPath();
+    ASSERT_EQ(path.size(), 256u);
+    Seed(L"A", FakePath(L"A"), 0);
+    GetFavoriteItems(true);
 
-    EXPECT_EQ(views.calls, std::vector<std::string>{"HideMenu"});
-    EXPECT_EQ(runsAtHide, 0u);
-    EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(program).size() == 1; })) << "the program did not run";
-    EXPECT_FALSE(RegistryKey(HKEY_CURRENT_USER, RecentKeyPath).Exists()) << "opening a favorite was counted";
+    TogglePin(path);
+    ASSERT_EQ(FavoriteRoot().SubKeys().size(), 2u) << "no record for the long path";
+    EXPECT_EQ(FavoriteRecord(PathToKeyName(path)).GetString(L"Path"), path);
+    EXPECT_EQ(FavoriteRecord(PathToKeyName(path)).GetDword(L"Index"), 1u);
+    EXPECT_EQ(Names(GetFavoriteItems(true)), L"A " + CaptionFromPath(path)) << "the record does not load";
+
+    TogglePin(path);
+    EXPECT_FALSE(FavoriteRecord(PathToKeyName(path)).Exists());
+    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A");
+}
+
+// Another process removes a record while this one still lists it: its next renumbering moves the
+// removed favorite in the list, but must not write its record back.
+TEST_F(FavoriteStore, ARenumberingNeverWritesBackARecordRemovedElsewhere)
+{
+    const std::wstring longKey = Seed(L"Long", LongPath(), 1);
+    Seed(L"A", FakePath(L"A"), 0);
+    Seed(L"C", FakePath(L"C"), 2);
+    ASSERT_EQ(Names(GetFavoriteItems(true)), L"A Long C");
+
+    FavoriteRecord(longKey).Delete();  // the "/pin" of the long path, in its own process
+    InsertFavorite(L"New", FakePath(L"New"), 0, true);
+
+    EXPECT_FALSE(FavoriteRecord(longKey).Exists()) << "the removed favorite came back";
+    EXPECT_EQ(StoredOrder(), L"New 0, A 1, C 3");
+}
+
+// What another process or program may do to the stored favorites while a menu runs, and what the
+// menu's list must then show. After it, the menu's own next renumbering (a drop at the top) writes
+// only what the list now holds.
+struct ElsewhereCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::wstring>> seeded;  // caption and path, at indexes 0, 1, ...
+    std::function<void()> change;
+    std::wstring listed;  // the list once the change is followed
+    std::wstring stored;  // StoredOrder after the drop of "New" at the top
+};
+
+TEST_F(FavoriteStore, AWatchFollowsChangesMadeElsewhereAndNeverBringsARemovedRecordBack)
+{
+    const ElsewhereCase cases[] = {
+        {"a record removed (a long path unpinned by \"/pin\")",
+         {Fake(L"A"), {L"Long", LongPath()}, Fake(L"C")},
+         [] { FavoriteRecord(PathToKeyName(LongPath())).Delete(); },
+         L"A C",
+         L"New 0, A 1, C 2"},
+        {"a record added (a long path pinned by \"/pin\")",
+         {Fake(L"A")},
+         [] { Seed(L"Long", LongPath(), 1); },
+         L"A Long",
+         L"New 0, A 1, Long 2"},
+        {"a caption changed by hand",
+         {Fake(L"A"), Fake(L"B")},
+         [] { FavoriteRecord(FakeKey(L"B")).SetString(L"Caption", L"Bee"); },
+         L"A Bee",
+         L"New 0, A 1, Bee 2"},
+        {"the whole favorites key deleted",
+         {Fake(L"A"), Fake(L"B")},
+         [] { FavoriteRoot().Delete(); },
+         L"",
+         L"New 0"},
+        {"the first favorite of a user who had none",
+         {},
+         [] { Seed(L"A", FakePath(L"A"), 0); },
+         L"A",
+         L"New 0, A 1"},
+    };
+    for (const ElsewhereCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // From nothing at all: not even the vendor's key.
+        RegistryKey(HKEY_CURRENT_USER, L"Software\\Tervane").Delete();
+        for (size_t i = 0; i < c.seeded.size(); ++i)
+            Seed(c.seeded[i].first, c.seeded[i].second, static_cast<int>(i));
+        GetFavoriteItems(true);
+        TFavoritesWatch watch;
+        ASSERT_TRUE(watch.Watching());
+        views.calls.clear();
+
+        c.change();
+
+        EXPECT_TRUE(e2e::WaitFor([&] { return Names(GetFavoriteItems(false)) == c.listed; }))
+            << "the list is still " << testing::PrintToString(Names(GetFavoriteItems(false)));
+        // Once per notification; another writer's values may arrive in more than one.
+        ASSERT_FALSE(views.calls.empty()) << "the views were not refilled";
+        for (size_t i = 0; i < views.calls.size(); ++i)
+            EXPECT_EQ(views.calls[i], i % 2 == 0 ? "FillFavorites" : "FillRecent");
+        EXPECT_EQ(views.calls.size() % 2, 0u);
+
+        InsertFavorite(L"New", FakePath(L"New"), 0, true);
+        EXPECT_EQ(StoredOrder(), c.stored);
+        // The menu's own writes are in the list already: reading them back refills nothing.
+        views.calls.clear();
+        EXPECT_FALSE(ReloadFavoritesAfterChange());
+        EXPECT_TRUE(views.calls.empty());
+    }
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "E2E.h"
 
 #include "catalog/RecentItems.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 
@@ -248,24 +247,6 @@ TEST_F(RecentStore, MissingValuesReadAsEmptyAndAreFilledIn)
     EXPECT_EQ(RecentRecord(name).GetDword(L"StartCount"), 4u);
     EXPECT_TRUE(StoredLastStart(RecentRecord(name)));
     EXPECT_EQ(RecentRecord(name).GetString(L"Caption"), L"sparse");
-}
-
-TEST_F(RecentStore, ActivateHidesTheMenuLaunchesAndThenCounts)
-{
-    const std::wstring program = files / L"Tool.exe";
-    ASSERT_TRUE(e2e::PlaceRecordRun(program));
-    const std::wstring name = Seed(L"Tool", program, 1);
-    const TRecentList& list = GetRecentItems(true);
-    ASSERT_EQ(list.size(), 1u);
-    std::optional<DWORD> countAtHide;
-    views.onHide = [&] { countAtHide = RecentRecord(name).GetDword(L"StartCount"); };
-
-    ActivateRecentProgram(*list[0]);
-
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"HideMenu", "FillRecent"}));
-    EXPECT_EQ(countAtHide, 1u) << "the launch was counted before the menu was hidden";
-    EXPECT_EQ(RecentRecord(name).GetDword(L"StartCount"), 2u);
-    EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(program).size() == 1; })) << "the program did not run";
 }
 
 } // namespace

@@ -3,9 +3,7 @@
 #include "CatalogTesting.h"
 #include "E2E.h"
 
-#include "catalog/RecentItems.h"
 #include "catalog/StartMenuItems.h"
-#include "catalog/StoreRegistry.h"
 #include "platform/Handles.h"
 #include "platform/Utils.h"
 
@@ -203,29 +201,75 @@ TEST_F(StartMenuScan, ScanOfOneLevelBelowTheTop)
     EXPECT_EQ(Scan(Roots(), L"Missing\\"), nullptr);
 }
 
-TEST_F(StartMenuScan, ActivateHidesTheMenuLaunchesAndCounts)
+} // namespace
+
+namespace {
+
+// The scan's way down one root as a sequence of steps: entering a folder of the given identity (or
+// of none) at the next depth, or leaving the latest one entered.
+struct TrailCase {
+    const char* name;
+    // Each step: the folder's file index (volume 7), or -1 to leave the latest folder entered.
+    std::vector<long long> steps;
+    std::vector<bool> entered;  // the answer of each Enter, in order
+};
+
+TEST(FolderTrail, AFolderIsEnteredUnlessItLeadsBackUpTheTree)
 {
-    RedirectedHkcu hkcu;
-    GetRecentItems(true);
-    RecordedViews views;
-    const std::wstring program = elsewhere / L"Run Me.exe";
-    ASSERT_TRUE(e2e::PlaceRecordRun(program));
-    const std::wstring link = user / L"Tools\\Run Me.lnk";
-    ASSERT_TRUE(e2e::CreateShortcut(link, program));
-    const TStartMenuItem* item = Find(Find(RescanStartMenu(Roots()), L"Tools")->Children.get(), L"Run Me");
-    ASSERT_NE(item, nullptr);
-    bool countedAtHide = true;
-    views.onHide = [&] { countedAtHide = !GetRecentItems(false).empty(); };
+    constexpr long long Leave = -1;
+    constexpr long long Unknown = -2;
+    const TrailCase cases[] = {
+        {"distinct folders all the way down", {1, 2, 3}, {true, true, true}},
+        {"a link back to the root", {1, 2, 1}, {true, true, false}},
+        {"a link back to its own parent", {1, 2, 3, 2}, {true, true, true, false}},
+        {"a folder met again beside, not above", {1, 2, Leave, 2}, {true, true, true}},
+        // A file system that reports 0 as every folder's index gives no identity: the folders are all
+        // entered, down to the depth limit, instead of each hiding the next.
+        {"index 0 everywhere", {0, 0, 0, 0}, {true, true, true, true}},
+        {"index 0 beside a known one", {5, 0, 5}, {true, true, false}},
+        {"an unreadable identity", {Unknown, Unknown, 1, 1}, {true, true, true, false}},
+    };
+    for (const TrailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderTrail trail;
+        size_t depth = 0;
+        std::vector<bool> entered;
+        for (const long long step : c.steps) {
+            if (step == Leave) {
+                trail.Leave();
+                --depth;
+                continue;
+            }
+            const std::optional<FolderId> id =
+                step == Unknown ? std::nullopt : MakeFolderId(7, 0, static_cast<uint32_t>(step));
+            const bool enter = trail.Enter(id, depth);
+            entered.push_back(enter);
+            if (enter)
+                ++depth;
+        }
+        EXPECT_EQ(entered, c.entered);
+    }
+}
 
-    ActivateStartMenuItem(*item);
+TEST(FolderTrail, WithoutIdentitiesOnlyTheDepthLimitStopsTheWayDown)
+{
+    FolderTrail trail;
+    for (size_t depth = 0; depth < MaxDepthWithoutIdentity; ++depth)
+        ASSERT_TRUE(trail.Enter(MakeFolderId(7, 0, 0), depth)) << depth;
+    EXPECT_FALSE(trail.Enter(MakeFolderId(7, 0, 0), MaxDepthWithoutIdentity));
+    EXPECT_FALSE(trail.Enter(std::nullopt, MaxDepthWithoutIdentity));
+    // A known identity is never refused for depth alone.
+    EXPECT_TRUE(trail.Enter(MakeFolderId(7, 0, 42), MaxDepthWithoutIdentity));
+}
 
-    EXPECT_EQ(views.calls, (std::vector<std::string>{"HideMenu", "FillRecent"}));
-    EXPECT_FALSE(countedAtHide) << "the launch was counted before the menu was hidden";
-    const e2e::RegistryKey record(HKEY_CURRENT_USER,
-                                  std::wstring(RecentKeyPath) + L"\\" + PathToKeyName(LowerCase(link)));
-    EXPECT_EQ(record.GetString(L"Caption"), L"Run Me");
-    EXPECT_EQ(record.GetDword(L"StartCount"), 1u);
-    EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(program).size() == 1; })) << "the program did not run";
+TEST(FolderTrail, AFolderIsKnownByVolumeAndWholeIndex)
+{
+    EXPECT_EQ(MakeFolderId(7, 0, 0), std::nullopt);
+    EXPECT_EQ(MakeFolderId(0, 0, 0), std::nullopt);
+    EXPECT_NE(MakeFolderId(7, 1, 0), std::nullopt) << "only the high half of the index is set";
+    EXPECT_NE(MakeFolderId(7, 0, 1), MakeFolderId(8, 0, 1));
+    EXPECT_NE(MakeFolderId(7, 1, 1), MakeFolderId(7, 0, 1));
+    EXPECT_EQ(MakeFolderId(7, 1, 1), MakeFolderId(7, 1, 1));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "catalog/StoreRegistry.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,25 +7,45 @@
 
 namespace halvex {
 
-UniqueHKey OpenStoreKey(const std::wstring& path, KeyAccess access)
+namespace {
+
+// More than any key name can hold; a buffer this large is never outgrown.
+constexpr size_t MaxNameBuffer = 32768;
+
+} // namespace
+
+UniqueHKey OpenKey(HKEY root, const std::wstring& path, KeyAccess access)
 {
     UniqueHKey key;
     LSTATUS status = ERROR_SUCCESS;
     switch (access) {
     case KeyAccess::Read:
-        status = ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put());
+        status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.put());
         break;
     case KeyAccess::Write:
-        status = ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WRITE | DELETE, key.put());
+        status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WRITE | DELETE, key.put());
         break;
     case KeyAccess::Create:
-        status = ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                                   key.put(), nullptr);
+        status = ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.put(),
+                                   nullptr);
+        break;
+    case KeyAccess::Notify:
+        status = ::RegOpenKeyExW(root, path.c_str(), 0, KEY_NOTIFY, key.put());
         break;
     }
     if (status != ERROR_SUCCESS)
         key.reset();
     return key;
+}
+
+bool KeyExists(HKEY root, const std::wstring& path) { return OpenKey(root, path, KeyAccess::Read).valid(); }
+
+bool DeleteKey(HKEY root, const std::wstring& path) { return ::RegDeleteKeyW(root, path.c_str()) == ERROR_SUCCESS; }
+
+bool DeleteKeyTree(HKEY key, const std::wstring& name)
+{
+    const LSTATUS status = ::RegDeleteTreeW(key, name.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
 std::vector<std::wstring> SubKeyNames(HKEY key)
@@ -39,13 +59,20 @@ std::vector<std::wstring> SubKeyNames(HKEY key)
     names.reserve(count);
     // Key names are at most 255 characters; the buffer also covers a name added since the query.
     std::wstring name(std::max<DWORD>(longest, 255) + 1, L'\0');
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0;;) {
         DWORD length = static_cast<DWORD>(name.size());
         const LSTATUS status = ::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
+        if (status == ERROR_MORE_DATA && name.size() < MaxNameBuffer) {
+            // A longer name than any at the query: the same index again with room for it.
+            name.resize(std::min<size_t>(name.size() * 2, MaxNameBuffer));
+            continue;
+        }
+        // Anything else ends the list: "no more items", but also a key deleted while it is open,
+        // which answers ERROR_KEY_DELETED to every index.
+        if (status != ERROR_SUCCESS)
             break;
-        if (status == ERROR_SUCCESS)
-            names.emplace_back(name.data(), length);
+        names.emplace_back(name.data(), length);
+        ++i;
     }
     return names;
 }

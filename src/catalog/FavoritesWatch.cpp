@@ -1,0 +1,96 @@
+#include "catalog/FavoritesWatch.h"
+
+#include "catalog/FavoriteItems.h"
+#include "platform/Logger.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+
+#include <string>
+
+namespace halvex {
+
+namespace {
+
+constexpr wchar_t WatchWindowClass[] = L"THalvexFavoritesWatch";
+
+// New and deleted subkeys and written values, anywhere below the watched key.
+constexpr DWORD WatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+
+} // namespace
+
+TFavoritesWatch::TFavoritesWatch()
+{
+    if (!RegisterClassOnce(WatchWindowClass, nullptr, nullptr) ||
+        !Create(0, WatchWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE)) {
+        Log(L"FavoritesWatch: no window, changes made elsewhere are not followed");
+        return;
+    }
+    event_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!event_) {
+        Log(L"FavoritesWatch: no event, changes made elsewhere are not followed");
+        return;
+    }
+    Arm();
+    if (!::RegisterWaitForSingleObject(&wait_, event_.get(), &TFavoritesWatch::Signalled, this, INFINITE,
+                                       WT_EXECUTEDEFAULT)) {
+        wait_ = nullptr;
+        Log(L"FavoritesWatch: no wait, changes made elsewhere are not followed");
+    }
+}
+
+TFavoritesWatch::~TFavoritesWatch()
+{
+    // Returns once a callback that is running has ended; the callback only posts, so this never waits
+    // on the UI thread itself. A message still queued dies with the window.
+    if (wait_)
+        ::UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+}
+
+void TFavoritesWatch::OnChanged()
+{
+    // Armed again before reading, so that a change made while the favorites load signals once more.
+    Arm();
+    ReloadFavoritesAfterChange();
+}
+
+LRESULT TFavoritesWatch::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_FAVORITES_CHANGED && lParam == MessageMarker) {
+        posted_ = false;
+        OnChanged();
+        return 0;
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+// On a thread of the pool: only hands the signal to the UI thread.
+void CALLBACK TFavoritesWatch::Signalled(PVOID context, BOOLEAN) noexcept
+{
+    auto* self = static_cast<TFavoritesWatch*>(context);
+    if (!self->posted_.exchange(true))
+        ::PostMessageW(self->handle(), WM_FAVORITES_CHANGED, 0, MessageMarker);
+}
+
+void TFavoritesWatch::Arm()
+{
+    // A notification is armed once and fires once. The key is opened afresh each time: the one
+    // watched before may have been deleted, or the favorites' key may have come into being. While that
+    // key does not exist, its nearest existing parent is watched, whose subtree includes it.
+    std::wstring path = FavoriteKeyPath;
+    for (;;) {
+        UniqueHKey key = OpenKey(HKEY_CURRENT_USER, path, KeyAccess::Notify);
+        if (key && ::RegNotifyChangeKeyValue(key.get(), TRUE, WatchedChanges, event_.get(), TRUE) == ERROR_SUCCESS) {
+            key_ = std::move(key);
+            return;
+        }
+        if (path.empty()) {
+            Log(L"FavoritesWatch.Arm: no key to watch, changes made elsewhere are not followed");
+            key_.reset();
+            return;
+        }
+        const size_t slash = path.find_last_of(L'\\');
+        path.resize(slash == std::wstring::npos ? 0 : slash);
+    }
+}
+
+} // namespace halvex

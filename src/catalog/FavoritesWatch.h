@@ -1,0 +1,54 @@
+#pragma once
+
+// Keeps a running menu's favorites in step with the registry. Favorites also change outside the menu
+// process: a "/pin" of a path that no atom can carry toggles the pin in its own process, and any other
+// program may edit the records. Without a reload the menu would go on showing the old list, and its
+// next renumbering would write a removed favorite back.
+//
+// The watch asks the registry to signal an event on any change below the favorites' key (or below the
+// nearest existing parent while that key does not exist yet). A thread-pool wait posts the signal to
+// the watch's own message-only window, so the reload runs on the UI thread, where the store lives
+// (ReloadFavoritesAfterChange: the views are refilled through the catalog's view callbacks only when
+// the records differ from the list, so the menu's own writes cost nothing). The menu window owns one
+// for as long as its lists exist; it needs nothing else than to keep serving messages.
+//
+// Made and destroyed on the UI thread.
+
+#include "platform/Handles.h"
+#include "platform/Window.h"
+
+#include <atomic>
+
+namespace halvex {
+
+class TFavoritesWatch : private Window {
+public:
+    TFavoritesWatch();
+    TFavoritesWatch(const TFavoritesWatch&) = delete;
+    TFavoritesWatch& operator=(const TFavoritesWatch&) = delete;
+    ~TFavoritesWatch() override;
+
+    // False when the watch could not be set up (no window, event or wait); the menu then runs as
+    // before, only without following changes made elsewhere.
+    [[nodiscard]] bool Watching() const noexcept { return wait_ != nullptr; }
+
+    // Re-arms the registry notification and reloads the favorites. Runs on the UI thread when the
+    // signal arrives; public so that a caller can force the same step.
+    void OnChanged();
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    static void CALLBACK Signalled(PVOID context, BOOLEAN timedOut) noexcept;
+
+    // Asks for the next change notification on the deepest existing key of the favorites' path.
+    void Arm();
+
+    UniqueHandle event_;  // auto-reset: signalled by the registry, consumed by the wait
+    UniqueHKey key_;      // the key whose notification is armed
+    HANDLE wait_ = nullptr;
+    // Set by the wait when it posts, cleared on the UI thread when the message arrives: a burst of
+    // changes puts one message in the queue, not one per change.
+    std::atomic<bool> posted_{false};
+};
+
+} // namespace halvex

@@ -1,0 +1,127 @@
+// Opening an entry of each store: the menu hides first, then the program runs, and only what the
+// recent programs count is counted, after the hide.
+
+#include "CatalogTesting.h"
+#include "E2E.h"
+
+#include "catalog/FavoriteItems.h"
+#include "catalog/RecentItems.h"
+#include "catalog/StartMenuItems.h"
+#include "platform/Handles.h"
+#include "platform/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+
+using namespace halvex;
+using namespace catalog_testing;
+using e2e::RegistryKey;
+
+namespace {
+
+RegistryKey RecentRecordOf(const std::wstring& path)
+{
+    return RegistryKey(HKEY_CURRENT_USER, std::wstring(RecentKeyPath) + L"\\" + PathToKeyName(LowerCase(path)));
+}
+
+// Where one case puts its entry: a program that records its runs, and a scratch Start Menu.
+struct Scene {
+    ScratchFolder files{L"activate"};
+    ScratchFolder user{L"activate-user-programs"};
+    ScratchFolder common{L"activate-common-programs"};
+    std::wstring program = files / L"Run Me.exe";
+};
+
+struct ActivateCase {
+    const char* name;
+    // Stores one entry for the scene's program and returns what opens it, and the path whose launches
+    // the recent programs count (the program, or the shortcut to it).
+    std::function<std::pair<std::function<void()>, std::wstring>(Scene&)> prepare;
+    std::vector<std::string> views;       // the view callbacks, in order
+    std::optional<DWORD> countAtHide;     // the stored count when the menu hides (none: no record)
+    std::optional<DWORD> countAfterwards;
+    std::optional<std::wstring> caption;  // of the counted record afterwards
+};
+
+TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
+{
+    const ActivateCase cases[] = {
+        {"a favorite is launched and never counted (its caption is not the Start screen's)",
+         [](Scene& scene) {
+             const RegistryKey record(HKEY_CURRENT_USER, std::wstring(FavoriteKeyPath) + L"\\a");
+             record.SetString(L"Caption", L"veradav 8 eved");
+             record.SetString(L"Path", LowerCase(scene.program));
+             record.SetDword(L"Index", 0);
+             const TFavoriteProgram* favorite = GetFavoriteItems(true).front().get();
+             return std::pair{std::function<void()>([favorite] { ActivateFavorite(*favorite); }), scene.program};
+         },
+         {"HideMenu"},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
+        {"a recent program counts once more",
+         [](Scene& scene) {
+             const RegistryKey record = RecentRecordOf(scene.program);
+             record.SetString(L"Caption", L"Tool");
+             record.SetString(L"Path", LowerCase(scene.program));
+             const double lastStart = 45000.5;
+             std::vector<BYTE> bytes(sizeof(double));
+             std::memcpy(bytes.data(), &lastStart, sizeof(double));
+             record.SetBinary(L"LastStart", bytes);
+             record.SetDword(L"StartCount", 1);
+             const TRecentProgram* recent = GetRecentItems(true).front().get();
+             return std::pair{std::function<void()>([recent] { ActivateRecentProgram(*recent); }), scene.program};
+         },
+         {"HideMenu", "FillRecent"},
+         1u,
+         2u,
+         L"Tool"},
+        {"an All Programs entry counts its shortcut for the first time",
+         [](Scene& scene) {
+             const std::wstring link = scene.user / L"Tools\\Run Me.lnk";
+             EXPECT_TRUE(e2e::CreateShortcut(link, scene.program));
+             const TStartMenuList* tree = RescanStartMenu({scene.user.path() + L"\\", scene.common.path() + L"\\"});
+             const TStartMenuItem* item = (*tree->front()->Children).front().get();
+             EXPECT_EQ(item->Caption, L"Run Me");
+             return std::pair{std::function<void()>([item] { ActivateStartMenuItem(*item); }), link};
+         },
+         {"HideMenu", "FillRecent"},
+         std::nullopt,
+         1u,
+         L"Run Me"},
+    };
+    for (const ActivateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RedirectedHkcu hkcu;
+        ComInit com;
+        Scene scene;
+        ASSERT_TRUE(e2e::PlaceRecordRun(scene.program));
+        GetRecentItems(true);
+        const auto [activate, counted] = c.prepare(scene);
+        RecordedViews views;
+        std::optional<size_t> runsAtHide;
+        std::optional<DWORD> countAtHide;
+        views.onHide = [&, counted = counted] {
+            runsAtHide = e2e::RecordedRuns(scene.program).size();
+            countAtHide = RecentRecordOf(counted).GetDword(L"StartCount");
+        };
+
+        activate();
+
+        EXPECT_EQ(views.calls, c.views);
+        EXPECT_EQ(runsAtHide, 0u) << "launched before the menu was hidden";
+        EXPECT_EQ(countAtHide, c.countAtHide) << "counted before the menu was hidden";
+        EXPECT_EQ(RecentRecordOf(counted).GetDword(L"StartCount"), c.countAfterwards);
+        EXPECT_EQ(RecentRecordOf(counted).GetString(L"Caption"), c.caption);
+        EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(scene.program).size() == 1; }))
+            << "the program did not run";
+        if (!c.countAfterwards) {
+            EXPECT_FALSE(RegistryKey(HKEY_CURRENT_USER, RecentKeyPath).Exists()) << "something was counted";
+        }
+    }
+}
+
+} // namespace
