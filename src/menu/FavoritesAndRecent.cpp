@@ -9,23 +9,13 @@
 
 namespace halvex {
 
-namespace {
-
-bool IsExistingFile(const std::wstring& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-} // namespace
-
 void TMainForm::FillFavorites()
 {
     vstFavorites.Clear();
     favoritesRows = 0;
     for (const auto& favorite : GetFavoriteItems(false)) {
         // A favorite whose file is gone (or that names a folder) stays in its store but is not shown.
-        if (!IsExistingFile(favorite->Path))
+        if (!XFile::FileExists(favorite->Path))
             continue;
         TNodeData& node = vstFavorites.NewNode();
         node.Favorite = favorite.get();
@@ -45,7 +35,7 @@ void TMainForm::FillRecent()
     const int height = DefaultViewRecentHeight(LayoutInput());
     int rows = 0;
     for (const auto& recent : GetRecentItems(false)) {
-        if (!IsExistingFile(recent->Path) || IsPinnedAsFavorite(recent->Path))
+        if (!XFile::FileExists(recent->Path) || IsPinnedAsFavorite(recent->Path))
             continue;
         TNodeData& node = vstRecent.NewNode();
         node.Recent = recent.get();

@@ -84,6 +84,7 @@ void TMainForm::FormCreate()
     PositionMenu();
     catalogViews.emplace(CatalogViewCallbacks{[this] { FillFavorites(); }, [this] { FillRecent(); },
                                               [this] { HideMenu(); }});
+    favoritesWatch = std::make_unique<TFavoritesWatch>();
     FillFavorites();
     FillRecent();
     // Then the favorites' and recent programs' icons.
@@ -99,6 +100,7 @@ void TMainForm::FormDestroy()
     if (seams.startButton)
         seams.startButton->RemoveStartButton();
     Closing = true;
+    favoritesWatch.reset();
     catalogViews.reset();
     // The folder watchers stop here.
     if (seams.hooks)

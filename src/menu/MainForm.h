@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogViews.h"
+#include "catalog/FavoritesWatch.h"
 #include "menu/Layout.h"
 #include "menu/MenuSeams.h"
 #include "menu/RightMenu.h"
@@ -9,6 +10,7 @@
 #include "platform/Window.h"
 #include "resources/Pictures.h"
 
+#include <memory>
 #include <optional>
 
 namespace halvex {
@@ -170,6 +172,9 @@ private:
 
     // The stores call back into the window while it lives.
     std::optional<CatalogViewRegistration> catalogViews;
+    // Favorites changed by another process reach the lists through this watch. Declared after the
+    // registration, so that it goes first.
+    std::unique_ptr<TFavoritesWatch> favoritesWatch;
 
     // The program's own record that the window is shown; a minimised window counts as hidden.
     bool Shown = false;

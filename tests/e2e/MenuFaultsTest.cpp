@@ -108,3 +108,31 @@ TEST_F(LeftColumn, APressThatEndsOverASideStripCaptionIsNoClick)
     }
     EXPECT_TRUE(RecordedRuns(browser).empty());
 }
+
+TEST_F(LeftColumn, APinTooLongForAnAtomReachesTheRunningMenuAndStaysUndone)
+{
+    // A path of 256 characters cannot travel in an atom: "/pin" toggles it in its own process, and the
+    // running menu learns of it from the registry.
+    SeedFavorite(0, L"First", App(L"first"));
+    StartMenu();
+    ASSERT_EQ(RowCount(Favorites()), 1);
+    const std::wstring longPath = App(std::wstring(256 - apps_.size() - 4, L'l'));
+    ASSERT_EQ(longPath.size(), 256u);
+    const RegistryKey longRecord = HalvexSettingsKey().SubKey(L"Favorite\\" + KeyName(Lower(longPath)));
+
+    const auto pin = [&](const std::wstring& path) {
+        Process process = Process::Start(HalvexExe(), {L"/pin", path});
+        ASSERT_EQ(process.WaitForExit(30s), std::optional<DWORD>(0));
+    };
+    pin(longPath);
+    EXPECT_TRUE(WaitFor([&] { return RowCount(Favorites()) == 2; }));
+    pin(longPath);
+    EXPECT_TRUE(WaitFor([&] { return RowCount(Favorites()) == 1; }));
+    EXPECT_FALSE(longRecord.GetString(L"Path").has_value());
+
+    // The menu's next renumbering (a pin it handles itself) does not write the removed record back.
+    pin(App(L"second"));
+    EXPECT_TRUE(WaitFor([&] { return RowCount(Favorites()) == 2; }));
+    EXPECT_EQ(StoredFavorites().size(), 2u);
+    EXPECT_FALSE(longRecord.GetString(L"Path").has_value());
+}
