@@ -3,6 +3,7 @@
 #include "app/ShellIntegration.h"
 #include "main/CommandLine.h"
 #include "main/PinHandOver.h"
+#include "main/StartButtonSeam.h"
 #include "menu/MainForm.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
@@ -51,7 +52,9 @@ void RunResidentMenu(bool startHidden)
     if (guard && ::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
 
-    TMainForm form;
+    TStartButtonSeam startButton;
+    TMainForm form(TMenuSeams{.startButton = &startButton});
+    startButton.Attach(form);
     if (!form.CreateMenuWindow()) {
         Log(L"Program.RunResidentMenu: the menu window could not be created");
         return;
