@@ -277,6 +277,7 @@ void TStartButton::PlaceButton()
         return;
     ::SetWindowPos(panel(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     rememberedBand = RECT{};  // a new taskbar may stand at another edge
+    quietTick = false;
     AdjustTaskBands(false);
     // When the bands had already been moved aside (the timer found a new taskbar before its
     // broadcast came), the step above left the panel alone; it still needs its size.
@@ -307,6 +308,7 @@ void TStartButton::TaskbarCreated()
         return;
     // The old band window went with the old taskbar; the new one is found on the way.
     bandWindow = nullptr;
+    quietTick = false;
     PlaceButton();
 }
 
@@ -316,10 +318,11 @@ void TStartButton::tmrButtonPositionTimer()
         AdjustTaskBands(false);
 }
 
-bool TStartButton::ReadBand(RECT& r) const
+bool TStartButton::ReadBand(RECT& screen, RECT& r) const
 {
-    if (!::GetWindowRect(bandWindow, &r))
+    if (!::GetWindowRect(bandWindow, &screen))
         return false;
+    r = screen;
     ::MapWindowPoints(nullptr, bandParent, reinterpret_cast<POINT*>(&r), 2);
     return true;
 }
@@ -327,12 +330,18 @@ bool TStartButton::ReadBand(RECT& r) const
 void TStartButton::AdjustTaskBands(bool restore) noexcept
 {
     try {
-        // Costs one rectangle read when nothing has changed; finds the band container again when
-        // Explorer made a new one, and does nothing while there is none.
+        // A quiet tick costs one rectangle read: the band where the last tick left it, with nothing
+        // to do then, needs nothing now. The band container is found again when Explorer made a new
+        // one; while there is none the tick does nothing.
+        RECT screen{};
+        if (bandWindow && ::GetWindowRect(bandWindow, &screen) && !restore && quietTick &&
+            ::EqualRect(&screen, &quietBandScreen))
+            return;
+        quietTick = false;
         RECT r{};
-        if (!bandWindow || !ReadBand(r)) {
+        if (!bandWindow || !ReadBand(screen, r)) {
             bandWindow = FindBandWindow(bandParent);
-            if (!bandWindow || !ReadBand(r)) {
+            if (!bandWindow || !ReadBand(screen, r)) {
                 bandWindow = nullptr;
                 return;
             }
@@ -351,8 +360,11 @@ void TStartButton::AdjustTaskBands(bool restore) noexcept
             taskbarEdge = GetTaskbarEdge().edge;
         }
         const TTaskBandStep step = DecideTaskBandStep(restore, IsHorizontal(taskbarEdge), r, PictureSize());
-        if (!step.moveBand)
+        if (!step.moveBand) {
+            quietTick = !taskbarChanged;
+            quietBandScreen = screen;
             return;
+        }
         if (step.sizePanel)
             LayOutPanel(step.layout);
         // Only the left or top edge moves; the right and bottom stay where Explorer put them.

@@ -92,7 +92,8 @@ private:
     [[nodiscard]] SIZE PictureSize() const noexcept;
     void TaskbarCreated();
     void tmrButtonPositionTimer();
-    bool ReadBand(RECT& r) const;
+    // The band's screen rectangle, and its rectangle in the taskbar's client coordinates.
+    bool ReadBand(RECT& screen, RECT& r) const;
 
     TStartButtonEvents events;
     Picture imgWinLogoPicture;
@@ -108,6 +109,9 @@ private:
     RECT rememberedBand{};
     // The band's rectangle as the last step read it.
     RECT lastBand{};
+    // The last step found nothing to do, with the band at this screen rectangle.
+    bool quietTick = false;
+    RECT quietBandScreen{};
     TaskbarEdge taskbarEdge = TaskbarEdge::None;
 };
 
