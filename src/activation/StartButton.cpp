@@ -281,7 +281,8 @@ void TStartButton::PlaceButton()
     AdjustTaskBands(false);
     // When the bands had already been moved aside (the timer found a new taskbar before its
     // broadcast came), the step above left the panel alone; it still needs its size.
-    LayOutPanel(LayOutStartButton(IsHorizontal(taskbarEdge), lastBand, PictureSize()));
+    if (!::IsRectEmpty(&lastBand))
+        LayOutPanel(LayOutStartButton(IsHorizontal(taskbarEdge), lastBand, PictureSize()));
     HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
     if (taskbar && ::GetParent(panel()) != taskbar) {
         ::SetParent(panel(), taskbar);
@@ -346,6 +347,10 @@ void TStartButton::AdjustTaskBands(bool restore) noexcept
                 return;
             }
         }
+        // A taskbar being built (Explorer starting again) has its band container before it has laid
+        // it out: nothing to place yet.
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
         lastBand = r;
         // The taskbar was resized or moved to another edge: the menu finds its place first.
         bool taskbarChanged = r.right != rememberedBand.right || r.bottom != rememberedBand.bottom;
