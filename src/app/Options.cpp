@@ -62,8 +62,9 @@ void TOptionsForm::CreateControls()
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
                          L"Segoe UI");
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    // Created in tab order. A group starts at the first box, at the box in the group box and at OK, so
-    // that the arrow keys move within the three boxes and between the two buttons, as in any dialog.
+    // Created in tab order. A group starts at each box and button that is not in a row of its kind, at
+    // the first of the three boxes and at OK, so that the arrow keys move within the three boxes and
+    // between the two buttons, as in any dialog.
     auto make = [&](const wchar_t* className, const wchar_t* caption, DWORD style, int x, int y, int width,
                     int height, int id) {
         HWND control = ::CreateWindowExW(0, className, caption, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
@@ -74,7 +75,7 @@ void TOptionsForm::CreateControls()
     };
     chkAutostart = make(L"BUTTON", L"Automatically start at Windows startup",
                         BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 10, 10, 270, 19, 101);
-    grpShowMenu = make(L"BUTTON", L" Show Halvex Start Menu ", BS_GROUPBOX, 10, 36, 270, 82, 102);
+    grpShowMenu = make(L"BUTTON", L" Show Halvex Start Menu ", BS_GROUPBOX | WS_GROUP, 10, 36, 270, 82, 102);
     chkClick = make(L"BUTTON", L"On mouse click in bottom-left corner", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
                     22, 56, 250, 19, 103);
     chkWinButton = make(L"BUTTON", L"On selecting left Windows button ", BS_AUTOCHECKBOX | WS_TABSTOP, 22, 76,
@@ -153,6 +154,16 @@ LRESULT TOptionsForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED)
             btnCancelClick();
         return 0;
+    case WM_NEXTDLGCTL: {
+        // The dialog navigation of the message loop (IsDialogMessage) moves the focus through this
+        // message, which only a dialog's default procedure would otherwise answer: lParam set, wParam
+        // is the control; else wParam tells backwards from forwards through the tab stops.
+        HWND next = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                   : ::GetNextDlgTabItem(handle(), ::GetFocus(), wParam != 0);
+        if (next && ::IsChild(handle(), next))
+            ::SetFocus(next);
+        return 0;
+    }
     case WM_CLOSE:
         // The close box and Alt+F4 are Cancel.
         btnCancelClick();

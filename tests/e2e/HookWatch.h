@@ -195,6 +195,22 @@ inline bool MenuHandledItsQueue(HWND menu)
     });
 }
 
+// A left-button release at exactly this screen point. The position is given in SendInput's 0..65535
+// units rounded up, so that the system's conversion back to pixels (which drops the fraction) lands
+// on the pixel itself and not one before it. (SetCursorPos is no way: under Wine the pointer's warp
+// comes back later as a move and undoes the moves sent after it.)
+inline void ReleaseLeftButtonAt(POINT at)
+{
+    const long long width = ::GetSystemMetrics(SM_CXSCREEN);
+    const long long height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((at.x * 65536LL + width - 1) / width);
+    input.mi.dy = static_cast<LONG>((at.y * 65536LL + height - 1) / height);
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &input, sizeof(INPUT));
+}
+
 // The menu hidden, its foreground watch done with it, and a window of the test in front that gets
 // the keys that pass.
 inline void SettleHidden(HWND menu, TestWindow& front)

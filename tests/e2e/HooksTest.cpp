@@ -82,8 +82,7 @@ TEST_F(Hooks, AFreshUserHasNoHookThreadAndEveryGesturePasses)
     PressKey(VK_LWIN);
     PressKey(VK_RWIN);
     PressKeys({VK_LCONTROL, VK_ESCAPE});
-    MoveMouse(0, h - 1);
-    ButtonUp(MouseButton::Left, 0, h - 1);
+    ReleaseLeftButtonAt({0, h - 1});
     const std::vector<SeenEvent> expected{Down(VK_LWIN),     Up(VK_LWIN),    Down(VK_RWIN),     Up(VK_RWIN),
                                           Down(VK_LCONTROL), Down(VK_ESCAPE), Up(VK_ESCAPE),    Up(VK_LCONTROL),
                                           Release()};
@@ -200,8 +199,7 @@ TEST_F(Hooks, AReleaseInTheCornerTogglesOnlyOnItsOutermostPixelsOrOverTheSwitche
         taskbar_.reset();
         taskbar_.emplace(L"bottom", 40, c.switchList);
         StartMenu(1);
-        MoveMouse(c.at.x, c.at.y);
-        ButtonUp(MouseButton::Left, c.at.x, c.at.y);
+        ReleaseLeftButtonAt(c.at);
         if (c.toggles) {
             EXPECT_TRUE(WaitFor([&] { return IsShown(window_); })) << "the release did not open the menu";
             const auto seen = Seen();
@@ -232,8 +230,7 @@ TEST_F(Hooks, SettingsStoredWithWrongTypesStillStartTheMenu)
     // The unreadable ones are at their defaults: the left key and the corner pass.
     const int h = ::GetSystemMetrics(SM_CYSCREEN);
     PressKey(VK_LWIN);
-    MoveMouse(0, h - 1);
-    ButtonUp(MouseButton::Left, 0, h - 1);
+    ReleaseLeftButtonAt({0, h - 1});
     const auto seen = Seen();
     EXPECT_EQ(seen, (std::vector<SeenEvent>{Down(VK_LWIN), Up(VK_LWIN), Release()})) << Describe(seen);
     ExpectNoToggle();

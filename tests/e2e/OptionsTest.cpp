@@ -204,6 +204,7 @@ TEST_F(Options, OkWithEveryActivationBoxClearedStopsTheHookThreadAndTickingOneSt
     EXPECT_EQ(HalvexSettingsKey().GetDword(L"OverrideLeftWinClick"), 0u);
     EXPECT_EQ(HalvexSettingsKey().GetDword(L"AutoStart"), 0u);
     SettleHidden(menu_, front_);
+    ASSERT_TRUE(older_.TakeUntilMarker());  // the clicks on the dialog
     PressKey(VK_LWIN);
     auto seen = older_.TakeUntilMarker();
     ASSERT_TRUE(seen);
@@ -295,10 +296,13 @@ TEST_F(Options, TabAndTheArrowKeysMoveBetweenTheControls)
         std::vector<WORD> keys;
         HWND* focus;
     };
+    // Tab goes through every box and button; the arrow keys go round within the three boxes of the
+    // group and between the two buttons.
     const Step steps[] = {
-        {{VK_TAB}, &chkClick},           {{VK_DOWN}, &chkWinButton}, {{VK_DOWN}, &chkWinKeyRight},
-        {{VK_UP}, &chkWinButton},        {{VK_TAB}, &btnOK},         {{VK_RIGHT}, &btnCancel},
-        {{VK_TAB}, &chkAutostart},       {{VK_SHIFT, VK_TAB}, &btnCancel},
+        {{VK_TAB}, &chkClick},          {{VK_DOWN}, &chkWinButton},       {{VK_DOWN}, &chkWinKeyRight},
+        {{VK_DOWN}, &chkClick},         {{VK_UP}, &chkWinKeyRight},       {{VK_TAB}, &btnOK},
+        {{VK_RIGHT}, &btnCancel},       {{VK_TAB}, &chkAutostart},        {{VK_SHIFT, VK_TAB}, &btnCancel},
+        {{VK_LEFT}, &btnOK},            {{VK_SHIFT, VK_TAB}, &chkWinKeyRight},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
@@ -307,9 +311,7 @@ TEST_F(Options, TabAndTheArrowKeysMoveBetweenTheControls)
             << "the focus is on \"" << Narrow(TextOf(FocusOf(dialog))) << "\"";
     }
     // Space ticks the focused box; Enter is OK.
-    PressKeys({VK_SHIFT, VK_TAB});
-    PressKeys({VK_SHIFT, VK_TAB});
-    ASSERT_TRUE(WaitFor([&] { return FocusOf(dialog) == chkWinKeyRight; }));
+    ASSERT_EQ(FocusOf(dialog), chkWinKeyRight);
     PressKey(VK_SPACE);
     EXPECT_TRUE(WaitFor([&] { return IsChecked(chkWinKeyRight); }));
     PressKey(VK_RETURN);
