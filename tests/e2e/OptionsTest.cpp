@@ -39,6 +39,46 @@ HWND FocusOf(HWND window)
     return ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
+// Saves the whole screen as a 24-bit BMP beside the test executable, for a person to look at.
+void SaveScreenshot(const std::wstring& name)
+{
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    const DWORD imageSize = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+    file.bfSize = file.bfOffBits + imageSize;
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path = exe;
+    path = path.substr(0, path.find_last_of(L'\\') + 1) + name;
+    HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ::WriteFile(out, &file, sizeof(file), &written, nullptr);
+        ::WriteFile(out, &info.bmiHeader, sizeof(info.bmiHeader), &written, nullptr);
+        ::WriteFile(out, bits, imageSize, &written, nullptr);
+        ::CloseHandle(out);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
 class Options : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,6 +194,8 @@ TEST_F(Options, TheDialogShowsItsControlsCentredOverTheMenuAndIsTheSameWindowEac
     EXPECT_NEAR((d.top + d.bottom) / 2, (m.top + m.bottom) / 2, 1);
     EXPECT_EQ(::GetForegroundWindow(), dialog);
     EXPECT_TRUE(IsShown(menu_)) << "the menu closed behind its dialog";
+    // For a person to look at: build/x86_64/tests/options-dialog.bmp.
+    SaveScreenshot(L"options-dialog.bmp");
 
     // Hidden on close, and the same window shown again.
     Press(btnCancel);
