@@ -211,13 +211,59 @@ inline void ReleaseLeftButtonAt(POINT at)
     ::SendInput(1, &input, sizeof(INPUT));
 }
 
+// A window of the test in front, to receive the keys that the menu lets pass. Ctrl+Escape that
+// passes reaches its default window procedure as a request for the task list, which would start a
+// task manager process that outlives the test (and holds the test runner's output open): the window
+// ignores the request.
+class FrontWindow {
+public:
+    FrontWindow()
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Proc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        windowClass.lpszClassName = L"HalvexHookTestFront";
+        ::RegisterClassW(&windowClass);
+        const int width = ::GetSystemMetrics(SM_CXSCREEN);
+        window_ = ::CreateWindowExW(0, L"HalvexHookTestFront", L"In front", WS_OVERLAPPEDWINDOW, width - 320, 60, 300,
+                                    200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    FrontWindow(const FrontWindow&) = delete;
+    FrontWindow& operator=(const FrontWindow&) = delete;
+    ~FrontWindow() { ::DestroyWindow(window_); }
+    HWND handle() const noexcept { return window_; }
+    void Activate()
+    {
+        ::ShowWindow(window_, SW_SHOW);
+        ::SetForegroundWindow(window_);
+        PumpMessages();
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+    {
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_TASKLIST)
+            return 0;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
 // The menu hidden, its foreground watch done with it, and a window of the test in front that gets
-// the keys that pass.
-inline void SettleHidden(HWND menu, TestWindow& front)
+// the keys that pass. The menu may still be on its way in front (a show that has made it visible but
+// not yet active), so the test window takes the foreground again whenever it has lost it.
+inline void SettleHidden(HWND menu, FrontWindow& front)
 {
     MoveMouse(::GetSystemMetrics(SM_CXSCREEN) - 30, 30);
     front.Activate();
-    ASSERT_TRUE(WaitFor([&] { return !IsShown(menu); })) << "the menu did not hide";
+    ASSERT_TRUE(WaitFor([&] {
+        if (!IsShown(menu))
+            return true;
+        if (::GetForegroundWindow() != front.handle())
+            front.Activate();
+        return false;
+    })) << "the menu did not hide";
 }
 
 } // namespace e2e

@@ -67,7 +67,7 @@ protected:
     }
 
     OlderHook older_;
-    TestWindow front_{::GetSystemMetrics(SM_CXSCREEN) - 320, 60, 300, 200};
+    FrontWindow front_;
     std::optional<TaskbarStandIn> taskbar_;
     Process menu_;
     HWND window_ = nullptr;

@@ -161,7 +161,7 @@ protected:
 
     OlderHook older_;
     TaskbarStandIn taskbar_;
-    TestWindow front_{::GetSystemMetrics(SM_CXSCREEN) - 320, 60, 300, 200};
+    FrontWindow front_;
     Process host_;
     HWND menu_ = nullptr;
     HWND chkAutostart = nullptr, chkClick = nullptr, chkWinButton = nullptr, chkWinKeyRight = nullptr;
