@@ -250,20 +250,44 @@ private:
     HWND window_ = nullptr;
 };
 
+// What the foreground watch may have seen, for a failure's message.
+inline std::string WhyShown(HWND menu)
+{
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    HWND foreground = ::GetForegroundWindow();
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(foreground, &process);
+    const RECT r = RectOf(menu);
+    const std::wstring cls = ClassNameOf(foreground);
+    char text[300];
+    std::snprintf(text, sizeof(text),
+                  "pointer %ld,%ld (buttons %d %d); foreground %s of process %lu; menu at %ld,%ld-%ld,%ld", cursor.x,
+                  cursor.y, ::GetAsyncKeyState(VK_LBUTTON) < 0, ::GetAsyncKeyState(VK_RBUTTON) < 0,
+                  std::string(cls.begin(), cls.end()).c_str(), static_cast<unsigned long>(process), r.left, r.top,
+                  r.right, r.bottom);
+    return text;
+}
+
 // The menu hidden, its foreground watch done with it, and a window of the test in front that gets
 // the keys that pass. The menu may still be on its way in front (a show that has made it visible but
 // not yet active), so the test window takes the foreground again whenever it has lost it.
 inline void SettleHidden(HWND menu, FrontWindow& front)
 {
-    MoveMouse(::GetSystemMetrics(SM_CXSCREEN) - 30, 30);
+    const POINT away{::GetSystemMetrics(SM_CXSCREEN) - 30, 30};
+    MoveMouse(away.x, away.y);
     front.Activate();
     ASSERT_TRUE(WaitFor([&] {
         if (!IsShown(menu))
             return true;
+        // The pointer must be off the menu, or the watch keeps the menu open.
+        POINT cursor{};
+        if (::GetCursorPos(&cursor) && (cursor.x != away.x || cursor.y != away.y))
+            MoveMouse(away.x, away.y);
         if (::GetForegroundWindow() != front.handle())
             front.Activate();
         return false;
-    })) << "the menu did not hide";
+    })) << "the menu did not hide; " << WhyShown(menu);
 }
 
 } // namespace e2e

@@ -29,8 +29,21 @@ std::vector<HWND> Children(HWND parent)
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-bool IsChecked(HWND box) { return ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-void Press(HWND button) { ::SendMessageW(button, BM_CLICK, 0, 0); }
+// Through the host's own thread, with a deadline: a host that stops answering fails the test instead
+// of holding it up.
+bool IsChecked(HWND box)
+{
+    DWORD_PTR state = 0;
+    const bool answered =
+        ::SendMessageTimeoutW(box, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state) != 0;
+    EXPECT_TRUE(answered) << "the options host does not answer";
+    return state == BST_CHECKED;
+}
+void Press(HWND button)
+{
+    EXPECT_TRUE(::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr) != 0)
+        << "the options host does not answer";
+}
 
 HWND FocusOf(HWND window)
 {
