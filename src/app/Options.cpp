@@ -14,7 +14,8 @@ namespace halvex {
 namespace {
 
 constexpr wchar_t OptionsClass[] = L"TOptionsForm";
-constexpr DWORD FormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Without WS_CLIPCHILDREN: the group box does not paint its inside, the dialog's background shows there.
+constexpr DWORD FormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 // In front of the menu, which is itself topmost.
 constexpr DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 
