@@ -36,6 +36,8 @@ constexpr int TaskbarThickness = 40;
 // 64-bit program needs, times this.
 constexpr int EmulationFactor = 30;
 constexpr Duration Emulated(Duration native) { return native * EmulationFactor; }
+// A 32-bit process takes about a minute to start here, twice that beside a busy suite.
+constexpr Duration ProcessDeadline = Emulated(8s);
 // Polling the emulated program by message costs it time too.
 constexpr Duration PollInterval = 250ms;
 
@@ -96,7 +98,7 @@ void PinFromASecondProcessAddsTheFavorite(ShippedMenu& menu)
     const int rowsBefore = menu.FavoriteRows();
 
     Process pin = Process::Start(ShippedExe(), {L"/pin", shortcut});
-    EXPECT_EQ(pin.WaitForExit(Emulated(4s)), std::optional<DWORD>(0)) << "the /pin process did not end well";
+    EXPECT_EQ(pin.WaitForExit(ProcessDeadline), std::optional<DWORD>(0)) << "the /pin process did not end well";
 
     const RegistryKey favorite =
         HalvexSettingsKey().SubKey(L"Favorite").SubKey(KeyName(Lower(shortcut)));
@@ -110,7 +112,7 @@ void PinFromASecondProcessAddsTheFavorite(ShippedMenu& menu)
 void ASecondResidentStartEndsAtOnce(ShippedMenu& menu)
 {
     Process second = Process::Start(ShippedExe());
-    EXPECT_EQ(second.WaitForExit(Emulated(4s)), std::optional<DWORD>(0)) << "the second start kept running";
+    EXPECT_EQ(second.WaitForExit(ProcessDeadline), std::optional<DWORD>(0)) << "the second start kept running";
     EXPECT_EQ(FindWindows({second.id(), L"THalvexForm", false}).size(), 0u);
     EXPECT_TRUE(menu.process.running());
 }
@@ -140,7 +142,7 @@ TEST(ShippedProgram, RunsUnderTheTaskbarAndEndsOnClose)
     ShippedMenu menu;
     auto start = std::chrono::steady_clock::now();
     menu.process = Process::Start(ShippedExe());
-    menu.window = WaitForWindow({menu.process.id(), L"THalvexForm", true}, Emulated(4s));
+    menu.window = WaitForWindow({menu.process.id(), L"THalvexForm", true}, ProcessDeadline);
     ASSERT_NE(menu.window, nullptr) << "no visible THalvexForm window";
     std::printf("[smoke32] the menu shown after %.1f s\n", SecondsSince(start));
 
