@@ -423,6 +423,10 @@ void CALLBACK ShowWatch::OnEvent(HWINEVENTHOOK hook, DWORD, HWND window, LONG ob
 {
     if (object != OBJID_WINDOW || !window)
         return;
+    // Controls that show inside their (perhaps hidden) parent do not count; a window that is gone
+    // already had shown for a moment only, and does.
+    if (::IsWindow(window) && ::GetAncestor(window, GA_PARENT) != ::GetDesktopWindow())
+        return;
     try {
         for (auto& [watchHook, shown] : showWatches)
             if (watchHook == hook && std::find(shown->begin(), shown->end(), window) == shown->end())

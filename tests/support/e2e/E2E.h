@@ -130,7 +130,7 @@ struct WindowQuery {
 std::vector<HWND> FindWindows(const WindowQuery& query);
 HWND WaitForWindow(const WindowQuery& query, Duration deadline = DefaultDeadline);
 
-// Every window of one process that is shown while the watch lives, however briefly: a poll for visible
+// Every top-level window of one process that is shown while the watch lives, however briefly: a poll for visible
 // windows can miss one that shows and hides again between two looks, an event hook
 // (EVENT_OBJECT_SHOW) cannot. The events arrive while the test thread serves its messages (WaitFor,
 // PumpMessages); start the process suspended to watch it from its first instruction.
