@@ -82,8 +82,8 @@ TEST_F(Modes, NoArgumentShowsTheMenuOnceAndStartupLeavesItHidden)
     startup.Resume();
     HWND menu = WaitForWindow({startup.id(), L"THalvexForm", false});
     ASSERT_NE(menu, nullptr);
-    HWND allPrograms = ::FindWindowExW(menu, nullptr, WC_TREEVIEWW, L"All Programs");
-    ASSERT_NE(allPrograms, nullptr);
+    HWND allPrograms = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (allPrograms = ::FindWindowExW(menu, nullptr, WC_TREEVIEWW, L"All Programs")); }));
     EXPECT_TRUE(WaitFor([&] {
         for (const auto& row : ReadTreeView(allPrograms))
             if (row.text == L"Startup Sign")
