@@ -119,8 +119,17 @@ TEST_F(ForegroundWatch, KeepsTheMenuWhileThePointerRestsOnIt)
     MoveMouse(r.left + 150, r.top + 200);
     TestWindow other(ScreenWidth() - 400, 50, 300, 200);
     other.Activate();
-    Pause(1500ms);  // several ticks of the watch
-    EXPECT_TRUE(IsShown(menu_.window));
+    // From the moment the other window has the foreground, each tick of the watch (two a second) decides.
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == other.handle(); })) << "the other window did not take the foreground";
+    // Several ticks pass, and the menu, answering all along, has had the time to run them.
+    Pause(Scaled(1500ms));
+    ASSERT_TRUE(WaitUntilInputHandled(menu_.window));
+    EXPECT_EQ(::GetForegroundWindow(), other.handle());
+    EXPECT_TRUE(IsShown(menu_.window)) << "the menu closed while the pointer rested on it";
+
+    // The watch was running all the while: the pointer leaves the menu and the next tick closes it.
+    MoveMouse(ScreenWidth() - 100, 100);
+    EXPECT_TRUE(WaitFor([&] { return !IsShown(menu_.window); }, 5s)) << "the watch was not running";
 }
 
 TEST_F(ForegroundWatch, BringsTheMenuBackWhenAWindowUnderThePointerTakesTheForeground)

@@ -24,6 +24,6 @@ TEST(Startup, ResidentStartShowsTheMenuWindow)
     EXPECT_EQ(r.bottom - r.top, 523);
     EXPECT_TRUE(halvex.running());
 
-    halvex.Stop();
-    EXPECT_FALSE(halvex.running());
+    // Asked to close, the program ends by itself, and cleanly.
+    EXPECT_EQ(halvex.Close(), std::optional<DWORD>(0u)) << "the program did not end cleanly when its window was closed";
 }

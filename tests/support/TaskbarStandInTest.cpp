@@ -192,10 +192,19 @@ TEST(TaskbarStandIn, MovesToAnotherEdgeOnRequest)
 TEST(TaskbarStandIn, CountsTaskListRequestsOnly)
 {
     TaskbarStandIn taskbar;
+    HWND bands = taskbar.bands();
+    ::SetWindowPos(bands, nullptr, 45, 0, 300, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(ClientRectInParent(bands).left, 45);
     EXPECT_EQ(taskbar.TaskListRequests(), 0);
+
+    // Sent and posted requests count alike; another system command does not.
     ::SendMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_TASKLIST, 0);
-    ::SendMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_TASKLIST, 0);
+    ::PostMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_TASKLIST, 0);
     ::PostMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    // Posted messages are handled in order, after every sent one: once a relayout posted last has put
+    // the bands back, the commands before it have all been handled.
+    ::PostMessageW(taskbar.tray(), standin::WM_STANDIN_RELAYOUT, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return ClientRectInParent(bands).left == 0; })) << "the posted messages were not handled";
     EXPECT_EQ(taskbar.TaskListRequests(), 2);
 }
 
