@@ -28,7 +28,8 @@ namespace {
 
 constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
 constexpr LPARAM Marker = 666;
-constexpr int MenuWidth = 401;
+// The window is its right column, as wide as the column's longest caption asks, and 250 pixels more.
+constexpr int LeftPartWidth = 250;
 constexpr int MenuHeight = 523;
 constexpr int TaskbarThickness = 40;
 
@@ -71,7 +72,9 @@ void ShowsTheMenuBesideTheTaskbar(ShippedMenu& menu)
     const RECT r = RectOf(menu.window);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, ScreenHeight() - TaskbarThickness - MenuHeight);
-    EXPECT_EQ(r.right - r.left, MenuWidth);
+    const RECT column = RectOf(::FindWindowExW(menu.window, nullptr, L"THalvexRightMenu", nullptr));
+    EXPECT_GT(column.right - column.left, 45) << "no right column";
+    EXPECT_EQ(r.right - r.left, (column.right - column.left) + LeftPartWidth);
     EXPECT_EQ(r.bottom - r.top, MenuHeight);
     EXPECT_EQ(::GetWindowLongPtrW(menu.window, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
     EXPECT_NE(menu.Favorites(), nullptr) << "no favorites list in the menu";
