@@ -25,6 +25,27 @@ inline std::vector<std::wstring> Texts(const std::vector<TreeItem>& items)
     return texts;
 }
 
+// Web addresses open with the given program (a recorder) instead of a browser, until this goes.
+class WebPagesOpenWith {
+public:
+    explicit WebPagesOpenWith(const std::wstring& program)
+        : command_(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command"), before_(command_.GetString(L""))
+    {
+        command_.SetString(L"", L"\"" + program + L"\" \"%1\"");
+    }
+    WebPagesOpenWith(const WebPagesOpenWith&) = delete;
+    WebPagesOpenWith& operator=(const WebPagesOpenWith&) = delete;
+    ~WebPagesOpenWith()
+    {
+        if (before_)
+            command_.SetString(L"", *before_);
+    }
+
+private:
+    RegistryKey command_;
+    std::optional<std::wstring> before_;
+};
+
 class LeftColumn : public ::testing::Test {
 protected:
     void SetUp() override

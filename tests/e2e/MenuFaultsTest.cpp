@@ -64,18 +64,7 @@ TEST_F(LeftColumn, APressThatEndsOverASideStripCaptionIsNoClick)
 {
     // Web addresses would open with a recorder instead of a browser.
     const std::wstring browser = App(L"browser");
-    struct RestoredOnExit {
-        RegistryKey key;
-        std::optional<std::wstring> value;
-        ~RestoredOnExit()
-        {
-            if (value)
-                key.SetString(L"", *value);
-        }
-    };
-    const RegistryKey command(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command");
-    const RestoredOnExit browserBefore{command, command.GetString(L"")};
-    command.SetString(L"", L"\"" + browser + L"\" \"%1\"");
+    const WebPagesOpenWith pages(browser);
 
     StartMenu();
     ::SetForegroundWindow(window_);

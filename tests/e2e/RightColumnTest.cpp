@@ -119,18 +119,7 @@ TEST_F(RightColumn, IsAsWideAsItsLongestCaptionAndTheLeftPartKeepsItsWidth)
 TEST_F(RightColumn, OptionsAndAboutLeaveTheMenuOpenAndAPageHidesIt)
 {
     const std::wstring browser = App(L"browser");
-    struct RestoredOnExit {
-        RegistryKey key;
-        std::optional<std::wstring> value;
-        ~RestoredOnExit()
-        {
-            if (value)
-                key.SetString(L"", *value);
-        }
-    };
-    const RegistryKey command(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command");
-    const RestoredOnExit browserBefore{command, command.GetString(L"")};
-    command.SetString(L"", L"\"" + browser + L"\" \"%1\"");
+    const WebPagesOpenWith pages(browser);
     StartMenu();
 
     for (const wchar_t* stays : {L"Options", L"About the program"}) {
