@@ -38,11 +38,6 @@ TFavoritesWatch::TFavoritesWatch()
         Log(L"FavoritesWatch: no timer, changes made elsewhere are not followed");
 }
 
-TFavoritesWatch::~TFavoritesWatch()
-{
-    // The timer dies with the window.
-}
-
 void TFavoritesWatch::OnChanged()
 {
     // Armed again before reading, so that a change made while the favorites load signals once more.

@@ -26,7 +26,7 @@ public:
     TFavoritesWatch();
     TFavoritesWatch(const TFavoritesWatch&) = delete;
     TFavoritesWatch& operator=(const TFavoritesWatch&) = delete;
-    ~TFavoritesWatch() override;
+    ~TFavoritesWatch() override = default;  // the timer dies with the window
 
     // False when the watch could not be set up (no window, event or wait); the menu then runs as
     // before, only without following changes made elsewhere.

@@ -49,9 +49,6 @@ public:
     void SetVisible(bool visible);
     void ClearSelection();
 
-    [[nodiscard]] HWND lvRightMenu() const noexcept { return lvRightMenu_; }
-    [[nodiscard]] const Parts& parts() const noexcept { return parts_; }
-
     // What the user did.
     std::function<void(const TRightMenuItem&)> OnSelectItem;  // a row went down under the pointer
     std::function<void()> OnAvatarClick;

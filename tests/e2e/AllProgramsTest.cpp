@@ -32,6 +32,19 @@ protected:
         ClickOn(Tree(), TreeRow(row));
     }
 
+    // Two programs with shortcuts at the top of All Programs: Alpha above Zeta.
+    struct AlphaAndZeta {
+        std::wstring alpha, zeta, alphaLink, zetaLink;
+    };
+    AlphaAndZeta SeedAlphaAndZeta()
+    {
+        AlphaAndZeta seeded{App(L"alpha"), App(L"zeta"), UserProgramsFolder() + L"\\Alpha.lnk",
+                            UserProgramsFolder() + L"\\Zeta.lnk"};
+        EXPECT_TRUE(CreateShortcut(seeded.alphaLink, seeded.alpha));
+        EXPECT_TRUE(CreateShortcut(seeded.zetaLink, seeded.zeta));
+        return seeded;
+    }
+
     std::vector<std::wstring> ExpandedRows() const
     {
         std::vector<std::wstring> expanded;
@@ -46,11 +59,7 @@ protected:
 
 TEST_F(AllProgramsTree, OnlyAPressAndReleaseOnTheSameProgramRowLaunchesIt)
 {
-    const std::wstring alpha = App(L"alpha"), zeta = App(L"zeta");
-    const std::wstring alphaLink = UserProgramsFolder() + L"\\Alpha.lnk";
-    const std::wstring zetaLink = UserProgramsFolder() + L"\\Zeta.lnk";
-    ASSERT_TRUE(CreateShortcut(alphaLink, alpha));
-    ASSERT_TRUE(CreateShortcut(zetaLink, zeta));
+    const AlphaAndZeta seeded = SeedAlphaAndZeta();
     StartMenu();
     OpenAllPrograms();
     ASSERT_EQ(Texts(ReadTreeView(Tree())), (std::vector<std::wstring>{L"Alpha", L"Zeta"}));
@@ -62,27 +71,23 @@ TEST_F(AllProgramsTree, OnlyAPressAndReleaseOnTheSameProgramRowLaunchesIt)
 
     ClickTreeRow(0);
     // The launch is counted under the shortcut's own path and caption.
-    const RegistryKey record = RecentRecordOf(alphaLink);
+    const RegistryKey record = RecentRecordOf(seeded.alphaLink);
     EXPECT_TRUE(WaitFor([&] { return record.GetDword(L"StartCount") == 1u; }, 30s));
     EXPECT_EQ(record.GetString(L"Caption"), L"Alpha");
-    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(alpha).size() == 1; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(seeded.alpha).size() == 1; }, 30s));
     EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
     // The menu handles its input in order: by the time Alpha was counted, the drag had long been
     // handled. It counted nothing else, and no copy of Zeta is still on its way.
-    EXPECT_FALSE(RecentRecordOf(zetaLink).Exists());
+    EXPECT_FALSE(RecentRecordOf(seeded.zetaLink).Exists());
     EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"zeta.exe").empty(); }));
-    EXPECT_TRUE(RecordedRuns(zeta).empty());
+    EXPECT_TRUE(RecordedRuns(seeded.zeta).empty());
 }
 
 TEST_F(AllProgramsTree, AClickLaunchesTheRowWhereTheButtonWentUpNotTheRowThePointerMovedOnTo)
 {
     // A busy menu gets to a click only after the pointer has moved on: the click still belongs to the
     // row where the button went down and up.
-    const std::wstring alpha = App(L"alpha"), zeta = App(L"zeta");
-    const std::wstring alphaLink = UserProgramsFolder() + L"\\Alpha.lnk";
-    const std::wstring zetaLink = UserProgramsFolder() + L"\\Zeta.lnk";
-    ASSERT_TRUE(CreateShortcut(alphaLink, alpha));
-    ASSERT_TRUE(CreateShortcut(zetaLink, zeta));
+    const AlphaAndZeta seeded = SeedAlphaAndZeta();
     StartMenu();
     OpenAllPrograms();
     const POINT alphaRow = TreeRow(0), zetaRow = TreeRow(1);
@@ -101,12 +106,12 @@ TEST_F(AllProgramsTree, AClickLaunchesTheRowWhereTheButtonWentUpNotTheRowThePoin
     ::ResumeThread(uiThread);
     ::CloseHandle(uiThread);
 
-    EXPECT_TRUE(WaitFor([&] { return RecentRecordOf(alphaLink).GetDword(L"StartCount") == 1u; }, 30s))
+    EXPECT_TRUE(WaitFor([&] { return RecentRecordOf(seeded.alphaLink).GetDword(L"StartCount") == 1u; }, 30s))
         << "the click on Alpha did not launch it";
-    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(alpha).size() == 1; }, 30s));
-    EXPECT_FALSE(RecentRecordOf(zetaLink).Exists());
+    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(seeded.alpha).size() == 1; }, 30s));
+    EXPECT_FALSE(RecentRecordOf(seeded.zetaLink).Exists());
     EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"zeta.exe").empty(); }));
-    EXPECT_TRUE(RecordedRuns(zeta).empty());
+    EXPECT_TRUE(RecordedRuns(seeded.zeta).empty());
 }
 
 TEST_F(AllProgramsTree, FocusingAFolderOpensItAndClosesTheSiblingThatWasOpen)

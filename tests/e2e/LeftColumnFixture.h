@@ -168,6 +168,18 @@ protected:
         ClickOn(list, POINT{r.left + 60, r.top + row * 32 + 16});
     }
 
+    // The menu handles its input in order: a later click on the All Programs button that switches the
+    // view shows that everything before it has been handled. The view is switched back afterwards.
+    void ClickTheViewButtonAndBack()
+    {
+        const RECT button = RectOf(AllProgramsButton());
+        ClickOn(AllProgramsButton(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+        EXPECT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"Back"; }));
+        EXPECT_TRUE(IsShown(window_));
+        ::SendMessageW(AllProgramsButton(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"All Programs"; }));
+    }
+
     // Clicks a point once the window meant to get the click is the one there: a window just shown
     // again may take a moment to be back in its place on a loaded machine.
     static void ClickOn(HWND window, POINT at)

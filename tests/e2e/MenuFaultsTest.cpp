@@ -86,14 +86,7 @@ TEST_F(LeftColumn, APressThatEndsOverASideStripCaptionIsNoClick)
         ButtonDown(MouseButton::Left, bare.x, bare.y);
         MoveMouse(c.over.x, c.over.y);
         ButtonUp(MouseButton::Left, c.over.x, c.over.y);
-        // Input is handled in order: once a later click on the button has switched the view, the
-        // release has been handled too.
-        const RECT button = RectOf(AllProgramsButton());
-        ClickOn(AllProgramsButton(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-        EXPECT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"Back"; }));
-        EXPECT_TRUE(IsShown(window_));
-        ::SendMessageW(AllProgramsButton(), BM_CLICK, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"All Programs"; }));
+        ClickTheViewButtonAndBack();
     }
     EXPECT_TRUE(RecordedRuns(browser).empty());
 }

@@ -125,13 +125,7 @@ TEST_F(RightColumn, OptionsAndAboutLeaveTheMenuOpenAndAPageHidesIt)
     for (const wchar_t* stays : {L"Options", L"About the program"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(stays)));
         ClickPlace(stays);
-        // A later click that switches the view shows that the first one was handled.
-        const RECT button = RectOf(AllProgramsButton());
-        ClickOn(AllProgramsButton(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-        EXPECT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"Back"; }));
-        EXPECT_TRUE(IsShown(window_));
-        ::SendMessageW(AllProgramsButton(), BM_CLICK, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"All Programs"; }));
+        ClickTheViewButtonAndBack();
     }
 
     ClickPlace(L"Speed up your pc");
