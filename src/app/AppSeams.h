@@ -19,6 +19,8 @@ public:
         HWND options = OptionsWindow();
         return options && (foreground == options || ::GetAncestor(foreground, GA_ROOT) == options);
     }
+    // The right column's "Options" entry.
+    void ShowOptions() override { halvex::ShowOptions(); }
     void StartHooks(HWND menuWindow) override { halvex::StartHooks(menuWindow); }
     void StopHooks() override { halvex::StopHooks(); }
 
