@@ -1,5 +1,7 @@
 #include "main/Program.h"
 
+#include "app/AppSeams.h"
+#include "app/Options.h"
 #include "app/ShellIntegration.h"
 #include "main/CommandLine.h"
 #include "main/PinHandOver.h"
@@ -51,7 +53,8 @@ void RunResidentMenu(bool startHidden)
     if (guard && ::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
 
-    TMainForm form;
+    TAppSeams appSeams;
+    TMainForm form(appSeams.Seams());
     if (!form.CreateMenuWindow()) {
         Log(L"Program.RunResidentMenu: the menu window could not be created");
         return;
@@ -60,10 +63,13 @@ void RunResidentMenu(bool startHidden)
         form.HideAtStart();
     else
         form.ShowAtStart();
-    // The menu window sees each key before the focused control does.
+    // The Options dialog takes its own keys (Tab, arrows, Enter, Escape); the menu window sees every
+    // other key before the focused control does.
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
-        form.DispatchWithPreview(msg);
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!IsOptionsDialogMessage(msg))
+            form.DispatchWithPreview(msg);
+    }
 }
 
 } // namespace

@@ -122,11 +122,20 @@ TEST_F(RightColumn, OptionsAndAboutLeaveTheMenuOpenAndAPageHidesIt)
     const WebPagesOpenWith pages(browser);
     StartMenu();
 
-    for (const wchar_t* stays : {L"Options", L"About the program"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(stays)));
-        ClickPlace(stays);
-        ClickTheViewButtonAndBack();
-    }
+    // "Options" opens the dialog, which may take the foreground while the menu stays open behind it.
+    ClickPlace(L"Options");
+    HWND options = WaitForWindow({menu_.id(), L"TOptionsForm", true});
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(TextOf(options), L"Halvex Start Menu Options");
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == options; }));
+    EXPECT_TRUE(IsShown(window_));
+    ::SendMessageW(options, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(options); }));
+    EXPECT_TRUE(IsShown(window_));
+    ClickTheViewButtonAndBack();
+
+    ClickPlace(L"About the program");
+    ClickTheViewButtonAndBack();
 
     ClickPlace(L"Speed up your pc");
     EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
