@@ -45,7 +45,11 @@ check() {
     [[ -f "$exe" ]] || { fail "$exe is missing (build both presets)"; return; }
     local kind
     kind="$(file -b "$exe")"
-    [[ "$kind" == "$format executable (GUI)"* ]] || fail "$exe: '$kind', expected a $format GUI executable"
+    # The format comes first; where the subsystem stands depends on the version of `file`:
+    # "PE32+ executable (GUI) x86-64, for MS Windows" or "PE32+ executable for MS Windows 6.00 (GUI), x86-64".
+    [[ "$kind" == "$format executable "* ]] || fail "$exe: '$kind', expected a $format executable"
+    [[ "$kind" == *"(GUI)"* ]] || fail "$exe: '$kind', expected a GUI program (the console subsystem opens a window)"
+    [[ "$kind" != *"(DLL)"* ]] || fail "$exe: '$kind', expected a program, not a DLL"
     local dlls
     dlls="$(imported_dlls "$objdump" "$exe")"
     [[ -n "$dlls" ]] || fail "$exe: no import table read"

@@ -1,5 +1,6 @@
 #include "app/ShellIntegration.h"
 
+#include "app/ExecutablePath.h"
 #include "catalog/FavoriteItems.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
@@ -16,21 +17,6 @@ constexpr wchar_t VerbCommandKey[] = L"lnkfile\\shell\\StartMenuHalvex\\command"
 constexpr wchar_t VerbCaption[] = L"Pin/unpin from Start Menu";
 constexpr wchar_t DefaultFavoriteFile[] = L"Veradav 8 Eved.lnk";
 constexpr wchar_t DefaultFavoriteCaption[] = L"Veradav 8 Eved";
-
-std::wstring ExecutablePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 } // namespace
 

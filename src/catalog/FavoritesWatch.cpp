@@ -2,7 +2,6 @@
 
 #include "catalog/FavoriteItems.h"
 #include "platform/Logger.h"
-#include "platform/Messages.h"
 #include "platform/Registry.h"
 
 #include <string>
@@ -15,6 +14,9 @@ constexpr wchar_t WatchWindowClass[] = L"THalvexFavoritesWatch";
 
 // New and deleted subkeys and written values, anywhere below the watched key.
 constexpr DWORD WatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+
+constexpr UINT_PTR LookTimer = 1;
+constexpr UINT LookIntervalMs = 250;
 
 } // namespace
 
@@ -31,19 +33,9 @@ TFavoritesWatch::TFavoritesWatch()
         return;
     }
     Arm();
-    if (!::RegisterWaitForSingleObject(&wait_, event_.get(), &TFavoritesWatch::Signalled, this, INFINITE,
-                                       WT_EXECUTEDEFAULT)) {
-        wait_ = nullptr;
-        Log(L"FavoritesWatch: no wait, changes made elsewhere are not followed");
-    }
-}
-
-TFavoritesWatch::~TFavoritesWatch()
-{
-    // Returns once a callback that is running has ended; the callback only posts, so this never waits
-    // on the UI thread itself. A message still queued dies with the window.
-    if (wait_)
-        ::UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+    watching_ = ::SetTimer(handle(), LookTimer, LookIntervalMs, nullptr) != 0;
+    if (!watching_)
+        Log(L"FavoritesWatch: no timer, changes made elsewhere are not followed");
 }
 
 void TFavoritesWatch::OnChanged()
@@ -55,20 +47,13 @@ void TFavoritesWatch::OnChanged()
 
 LRESULT TFavoritesWatch::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_FAVORITES_CHANGED && lParam == MessageMarker) {
-        posted_ = false;
-        OnChanged();
+    // A burst of changes signals the event once: one reload.
+    if (message == WM_TIMER && wParam == LookTimer) {
+        if (event_ && ::WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0)
+            OnChanged();
         return 0;
     }
     return DefaultHandling(message, wParam, lParam);
-}
-
-// On a thread of the pool: only hands the signal to the UI thread.
-void CALLBACK TFavoritesWatch::Signalled(PVOID context, BOOLEAN) noexcept
-{
-    auto* self = static_cast<TFavoritesWatch*>(context);
-    if (!self->posted_.exchange(true))
-        ::PostMessageW(self->handle(), WM_FAVORITES_CHANGED, 0, MessageMarker);
 }
 
 void TFavoritesWatch::Arm()

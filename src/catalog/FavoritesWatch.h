@@ -6,8 +6,10 @@
 // next renumbering would write a removed favorite back.
 //
 // The watch asks the registry to signal an event on any change below the favorites' key (or below the
-// nearest existing parent while that key does not exist yet). A thread-pool wait posts the signal to
-// the watch's own message-only window, so the reload runs on the UI thread, where the store lives
+// nearest existing parent while that key does not exist yet). A timer of the watch's own message-only
+// window looks at the event four times a second, so the reload runs on the UI thread, where the store
+// lives, and no thread of its own is needed (a wait on a pool thread hung the 32-bit program under
+// emulation; a look at an event is one cheap call)
 // (ReloadFavoritesAfterChange: the views are refilled through the catalog's view callbacks only when
 // the records differ from the list, so the menu's own writes cost nothing). The menu window owns one
 // for as long as its lists exist; it needs nothing else than to keep serving messages.
@@ -17,8 +19,6 @@
 #include "platform/Handles.h"
 #include "platform/Window.h"
 
-#include <atomic>
-
 namespace halvex {
 
 class TFavoritesWatch : private Window {
@@ -26,11 +26,11 @@ public:
     TFavoritesWatch();
     TFavoritesWatch(const TFavoritesWatch&) = delete;
     TFavoritesWatch& operator=(const TFavoritesWatch&) = delete;
-    ~TFavoritesWatch() override;
+    ~TFavoritesWatch() override = default;  // the timer dies with the window
 
     // False when the watch could not be set up (no window, event or wait); the menu then runs as
     // before, only without following changes made elsewhere.
-    [[nodiscard]] bool Watching() const noexcept { return wait_ != nullptr; }
+    [[nodiscard]] bool Watching() const noexcept { return watching_; }
 
     // Re-arms the registry notification and reloads the favorites. Runs on the UI thread when the
     // signal arrives; public so that a caller can force the same step.
@@ -38,17 +38,13 @@ public:
 
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    static void CALLBACK Signalled(PVOID context, BOOLEAN timedOut) noexcept;
 
     // Asks for the next change notification on the deepest existing key of the favorites' path.
     void Arm();
 
-    UniqueHandle event_;  // auto-reset: signalled by the registry, consumed by the wait
+    UniqueHandle event_;  // auto-reset: signalled by the registry, consumed by the timer's look
     UniqueHKey key_;      // the key whose notification is armed
-    HANDLE wait_ = nullptr;
-    // Set by the wait when it posts, cleared on the UI thread when the message arrives: a burst of
-    // changes puts one message in the queue, not one per change.
-    std::atomic<bool> posted_{false};
+    bool watching_ = false;
 };
 
 } // namespace halvex

@@ -1,5 +1,7 @@
 #include "main/Program.h"
 
+#include "app/AppSeams.h"
+#include "app/Options.h"
 #include "app/ShellIntegration.h"
 #include "main/CommandLine.h"
 #include "main/PinHandOver.h"
@@ -52,8 +54,11 @@ void RunResidentMenu(bool startHidden)
     if (guard && ::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
 
+    TAppSeams appSeams;
     TStartButtonSeam startButton;
-    TMainForm form(TMenuSeams{.startButton = &startButton});
+    TMenuSeams seams = appSeams.Seams();
+    seams.startButton = &startButton;
+    TMainForm form(seams);
     startButton.Attach(form);
     if (!form.CreateMenuWindow()) {
         Log(L"Program.RunResidentMenu: the menu window could not be created");
@@ -63,10 +68,13 @@ void RunResidentMenu(bool startHidden)
         form.HideAtStart();
     else
         form.ShowAtStart();
-    // The menu window sees each key before the focused control does.
+    // The Options dialog takes its own keys (Tab, arrows, Enter, Escape); the menu window sees every
+    // other key before the focused control does.
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
-        form.DispatchWithPreview(msg);
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!IsOptionsDialogMessage(msg))
+            form.DispatchWithPreview(msg);
+    }
 }
 
 } // namespace

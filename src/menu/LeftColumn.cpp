@@ -105,6 +105,9 @@ void TMainForm::WireEvents()
 
     // The search view fills and wires its list when it comes; its group headers already have text.
     vstSearch.OnGetText = [](const TNodeData& node) { return node.GroupCaption; };
+
+    pnlRight.OnSelectItem = [this](const TRightMenuItem& entry) { lvRightMenuSelectItem(entry); };
+    pnlRight.OnAvatarClick = [this] { imgAvatarClick(); };
 }
 
 TLayoutInput TMainForm::LayoutInput() const

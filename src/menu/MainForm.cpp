@@ -74,13 +74,14 @@ void TMainForm::FormCreate()
     InitialiseShellIconCache();
     // The icon-index tables come here.
     CreateControls();
-    // The right column is filled here, and the places list and the search box take their larger font.
+    FillRightColumn();
     ViewMode = TViewMode::Default;
     UpdateView();
     ::SetTimer(handle(), tmrDelayInit, DelayedStartMs, nullptr);
     if (seams.hooks)
         seams.hooks->StartHooks(handle());
-    // Then the account picture, and the watch over the Programs folders.
+    LoadAccountPicture();
+    // The watch over the Programs folders starts here.
     PositionMenu();
     catalogViews.emplace(CatalogViewCallbacks{[this] { FillFavorites(); }, [this] { FillRecent(); },
                                               [this] { HideMenu(); }});

@@ -28,6 +28,7 @@ namespace halvex {
 //   LeftColumn.cpp          the left column's controls, the views, the side strip, window-level keys
 //   FavoritesAndRecent.cpp  the favorites and recent lists, and dragging rows between them
 //   AllPrograms.cpp         the All Programs tree
+//   RightColumn.cpp         the right column's places, user picture and width
 class TMainForm final : public Window {
 public:
     static constexpr int DefaultWidth = 401;
@@ -125,6 +126,13 @@ private:
     void EndRowDrag(POINT screen);
     void CancelRowDrag();
     void ForgetDraggedRow(const TTreeList& list, HTREEITEM row);
+
+    // RightColumn.cpp
+    void FillRightColumn();
+    void SizeRightColumn();
+    void LoadAccountPicture();
+    void lvRightMenuSelectItem(const TRightMenuItem& entry);
+    void imgAvatarClick();
 
     // AllPrograms.cpp
     void vstStartMenuNodeClick(const TNodeClick& click);

@@ -20,12 +20,14 @@ public:
     virtual void LoadSettings() = 0;
 };
 
-// Windows of the program's own (Options, About) that may have the foreground without the foreground
-// watch hiding the menu.
+// Windows of the program's own (Options, About): the right column opens them, and they may have the
+// foreground without the foreground watch hiding the menu.
 class ISecondaryWindows {
 public:
     virtual ~ISecondaryWindows() = default;
     [[nodiscard]] virtual bool KeepsMenuOpen(HWND foreground) const = 0;
+    virtual void ShowOptions() {}
+    virtual void ShowAbout() {}
 };
 
 // The start button inside the taskbar: created as the last step of the window's creation, removed

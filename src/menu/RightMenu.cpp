@@ -1,6 +1,11 @@
 #include "menu/RightMenu.h"
 
 #include "menu/MenuColours.h"
+#include "platform/Messages.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
 
 namespace halvex {
 
@@ -15,6 +20,26 @@ constexpr int ShutdownHeight = 25;
 constexpr int ShutdownTopMargin = 3;
 constexpr int ShutdownBottomMargin = 6;
 constexpr int ShutdownRightMargin = 6;
+constexpr int PlaceRowHeight = 32;
+constexpr UINT_PTR ListSubclassId = 1;
+constexpr UINT IdAvatar = 201;
+
+const TRightMenuItem* EntryOf(HWND list, int row)
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (row < 0 || !ListView_GetItem(list, &item))
+        return nullptr;
+    return reinterpret_cast<const TRightMenuItem*>(item.lParam);
+}
+
+void InvalidateListRow(HWND list, int row)
+{
+    RECT bounds{};
+    if (row >= 0 && ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS))
+        ::InvalidateRect(list, &bounds, TRUE);
+}
 
 } // namespace
 
@@ -22,7 +47,7 @@ TRightMenu::Parts TRightMenu::LayOutParts(int width, int height) noexcept
 {
     Parts parts;
     parts.pnlRightIcon = RECT{0, 0, width, PictureAreaHeight};
-    const int avatarLeft = (width - AvatarSize) / 2;
+    const int avatarLeft = width / 2 - AvatarSize / 2;
     parts.imgAvatar = RECT{avatarLeft, AvatarTop, avatarLeft + AvatarSize, AvatarTop + AvatarSize};
     const int shutdownBottom = height - ShutdownBottomMargin;
     const int shutdownTop = shutdownBottom - ShutdownHeight;
@@ -33,25 +58,89 @@ TRightMenu::Parts TRightMenu::LayOutParts(int width, int height) noexcept
 
 bool TRightMenu::Create(HWND parent, HFONT listFont)
 {
+    listFont_ = listFont;
     if (!RegisterClassOnce(RightMenuClass, MenuBackgroundBrush(), nullptr))
         return false;
     if (!Window::Create(WS_EX_CONTROLPARENT, RightMenuClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, parent))
         return false;
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    // The user picture is a control of its own, so that accessibility tools find and name it.
+    wchar_t userName[256] = {};
+    DWORD length = 256;
+    const bool named = ::GetUserNameW(userName, &length) != FALSE;
+    imgAvatar_ = ::CreateWindowExW(0, WC_STATICW, named ? userName : L"User picture",
+                                   WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, 0, 0, 0, handle(),
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IdAvatar)), instance, nullptr);
+    avatarPicture_ = LoadPicture(IDP_AVATAR);
+    avatarFrame_ = LoadPicture(IDP_AVATAR_FRAME);
+
     // A borderless report list in the column's colour, without headers, that never takes the tab.
     lvRightMenu_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"Places",
                                      WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL |
                                          LVS_SHOWSELALWAYS,
-                                     0, 0, 0, 0, handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                     0, 0, 0, 0, handle(), nullptr, instance, nullptr);
     if (!lvRightMenu_)
         return false;
     ListView_SetExtendedListViewStyle(lvRightMenu_, LVS_EX_FULLROWSELECT);
     ListView_SetBkColor(lvRightMenu_, MenuColour);
-    ListView_SetTextBkColor(lvRightMenu_, MenuColour);
+    ListView_SetTextBkColor(lvRightMenu_, CLR_NONE);
     ::SendMessageW(lvRightMenu_, WM_SETFONT, reinterpret_cast<WPARAM>(listFont), FALSE);
+    rowHeightImages_.reset(ImageList_Create(PlaceRowHeight, PlaceRowHeight, ILC_COLOR32, 0, 1));
+    ListView_SetImageList(lvRightMenu_, rowHeightImages_.get(), LVSIL_SMALL);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     column.cx = width_ - ListRightMargin;
     ListView_InsertColumn(lvRightMenu_, 0, &column);
+    ::SetWindowSubclass(lvRightMenu_, &TRightMenu::ListProc, ListSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    return true;
+}
+
+void TRightMenu::Fill(const TRightMenuList& items)
+{
+    ::SendMessageW(lvRightMenu_, WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(lvRightMenu_);
+    hotRow_ = -1;
+    int row = 0;
+    for (const auto& entry : items) {
+        // The caption is the row's own text, for screen readers; the row is drawn by hand all the same.
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+        item.iItem = row++;
+        item.pszText = const_cast<wchar_t*>(entry->Caption.c_str());
+        item.iImage = -1;
+        item.lParam = reinterpret_cast<LPARAM>(entry.get());
+        ListView_InsertItem(lvRightMenu_, &item);
+    }
+    ::SendMessageW(lvRightMenu_, WM_SETREDRAW, TRUE, 0);
+
+    // The column is as wide as its widest caption, measured in the font the rows are drawn in.
+    HDC dc = ::GetDC(lvRightMenu_);
+    HGDIOBJ old = ::SelectObject(dc, listFont_);
+    int widest = 0;
+    for (const auto& entry : items) {
+        SIZE size{};
+        if (::GetTextExtentPoint32W(dc, entry->Caption.c_str(), static_cast<int>(entry->Caption.size()), &size))
+            widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(lvRightMenu_, dc);
+    width_ = WidthForText(widest);
+}
+
+bool TRightMenu::LoadUserPicture(const std::wstring& path)
+{
+    HANDLE image = ::LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (!image)
+        return false;
+    userPicture_.reset(static_cast<HBITMAP>(image));
+    BITMAP info{};
+    ::GetObjectW(userPicture_.get(), sizeof(info), &info);
+    userPictureSize_ = SIZE{info.bmWidth, std::abs(info.bmHeight)};
+    if (userPictureSize_.cx <= 0 || userPictureSize_.cy <= 0) {
+        userPicture_.reset();
+        return false;
+    }
+    ::InvalidateRect(imgAvatar_, nullptr, TRUE);
     return true;
 }
 
@@ -76,6 +165,112 @@ void TRightMenu::LayOut()
     const RECT& list = parts_.lvRightMenu;
     ::MoveWindow(lvRightMenu_, list.left, list.top, list.right - list.left, list.bottom - list.top, TRUE);
     ListView_SetColumnWidth(lvRightMenu_, 0, list.right - list.left);
+    const RECT& avatar = parts_.imgAvatar;
+    ::MoveWindow(imgAvatar_, avatar.left, avatar.top, avatar.right - avatar.left, avatar.bottom - avatar.top, TRUE);
+}
+
+LRESULT TRightMenu::lvRightMenuAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw)
+{
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+        // The list draws nothing of its own: no icon, no selection colour, no focus mark.
+        if (draw.nmcd.uItemState & CDIS_NEARHOT)
+            return CDRF_SKIPDEFAULT;
+        const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+        const TRightMenuItem* entry = EntryOf(lvRightMenu_, row);
+        RECT bounds{};
+        if (!entry || !ListView_GetItemRect(lvRightMenu_, row, &bounds, LVIR_BOUNDS))
+            return CDRF_SKIPDEFAULT;
+        HDC dc = draw.nmcd.hdc;
+        const COLORREF ink = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ink);
+        HGDIOBJ oldFont = ::SelectObject(dc, listFont_);
+        ::TextOutW(dc, 10, bounds.top + 7, entry->Caption.c_str(), static_cast<int>(entry->Caption.size()));
+        ::SelectObject(dc, oldFont);
+        if (row == hotRow_) {
+            RECT client{};
+            ::GetClientRect(lvRightMenu_, &client);
+            HBRUSH outline = ::CreateSolidBrush(ink);
+            const RECT frame{0, bounds.top, client.right, bounds.top + PlaceRowHeight};
+            ::FrameRect(dc, &frame, outline);
+            ::DeleteObject(outline);
+        }
+        return CDRF_SKIPDEFAULT;
+    }
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+void TRightMenu::ItemChanged(const NMLISTVIEW& change)
+{
+    // A row that becomes selected (the button went down on it) is carried out once the list has
+    // finished with the press; the selection is then cleared, so the same row can be used again.
+    const bool selectedNow = (change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED);
+    if ((change.uChanged & LVIF_STATE) && selectedNow && change.iItem >= 0)
+        ::PostMessageW(handle(), WM_LIST_CLICK, static_cast<WPARAM>(change.iItem), MessageMarker);
+}
+
+void TRightMenu::SetHotRow(int row)
+{
+    if (row == hotRow_)
+        return;
+    InvalidateListRow(lvRightMenu_, hotRow_);
+    hotRow_ = row;
+    InvalidateListRow(lvRightMenu_, hotRow_);
+}
+
+void TRightMenu::DrawAvatar(const DRAWITEMSTRUCT& item)
+{
+    HDC dc = item.hDC;
+    const RECT r = item.rcItem;
+    ::FillRect(dc, &r, MenuBackgroundBrush());
+    if (userPicture_) {
+        // The user's picture scaled into the square, keeping its proportions.
+        const int side = r.right - r.left;
+        const double scale = std::min(static_cast<double>(side) / userPictureSize_.cx,
+                                      static_cast<double>(side) / userPictureSize_.cy);
+        const int w = static_cast<int>(userPictureSize_.cx * scale), h = static_cast<int>(userPictureSize_.cy * scale);
+        HDC source = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(source, userPicture_.get());
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::StretchBlt(dc, r.left + (side - w) / 2, r.top + (side - h) / 2, w, h, source, 0, 0, userPictureSize_.cx,
+                     userPictureSize_.cy, SRCCOPY);
+        ::SelectObject(source, old);
+        ::DeleteDC(source);
+    } else {
+        DrawPicture(dc, avatarPicture_, r.left, r.top);
+    }
+    DrawPicture(dc, avatarFrame_, r.left, r.top);
+}
+
+LRESULT CALLBACK TRightMenu::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR self) noexcept
+{
+    // The list view reports no hot row to custom drawing everywhere, so the column tracks it itself.
+    auto* column = reinterpret_cast<TRightMenu*>(self);
+    switch (message) {
+    case WM_MOUSEMOVE: {
+        LVHITTESTINFO hit{};
+        hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        column->SetHotRow(ListView_HitTest(list, &hit));
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, list, 0};
+        ::TrackMouseEvent(&track);
+        break;
+    }
+    case WM_MOUSELEAVE:
+        column->SetHotRow(-1);
+        break;
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(list, &TRightMenu::ListProc, ListSubclassId);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(list, message, wParam, lParam);
 }
 
 LRESULT TRightMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -84,9 +279,43 @@ LRESULT TRightMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         LayOut();
         return 0;
-    case WM_NOTIFY:
-        // The places list's notifications arrive here; its rows come with the places themselves.
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (header.hwndFrom != lvRightMenu_)
+            return 0;
+        if (header.code == NM_CUSTOMDRAW)
+            return lvRightMenuAdvancedCustomDrawItem(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        if (header.code == LVN_ITEMCHANGED)
+            ItemChanged(*reinterpret_cast<const NMLISTVIEW*>(lParam));
         return 0;
+    }
+    case WM_LIST_CLICK:
+        if (lParam == MessageMarker) {
+            const TRightMenuItem* entry = EntryOf(lvRightMenu_, static_cast<int>(wParam));
+            ClearSelection();
+            if (entry && OnSelectItem)
+                OnSelectItem(*entry);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IdAvatar && (HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK) &&
+            OnAvatarClick)
+            OnAvatarClick();
+        return 0;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.hwndItem == imgAvatar_) {
+            DrawAvatar(item);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == imgAvatar_) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        return DefaultHandling(message, wParam, lParam);
     default:
         return DefaultHandling(message, wParam, lParam);
     }

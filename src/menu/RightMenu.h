@@ -2,13 +2,18 @@
 
 // The menu's right column: the user's picture at its top, the list of places and commands below it,
 // and the shutdown button at its bottom. It is a child window of its own, so that its controls send
-// their notifications to it and not to the menu window, and it tells the window how wide it wants
-// to be.
+// their notifications to it and not to the menu window; it sizes itself to its longest caption and
+// tells the window how wide it wants to be, and it reports what the user did as named events.
 
 #include "menu/Layout.h"
+#include "menu/RightMenuItems.h"
+#include "platform/Handles.h"
 #include "platform/Window.h"
+#include "resources/Pictures.h"
 
 #include <commctrl.h>
+
+#include <functional>
 
 namespace halvex {
 
@@ -24,8 +29,18 @@ public:
     };
     [[nodiscard]] static Parts LayOutParts(int width, int height) noexcept;
 
+    // The column's width for its widest caption.
+    [[nodiscard]] static constexpr int WidthForText(int textWidth) noexcept { return textWidth + 45; }
+
     // Makes the column as a hidden child of the menu window, with its places list (still empty).
     bool Create(HWND parent, HFONT listFont);
+
+    // Puts the entries into the places list and sizes the column to the widest caption
+    // (FillRightColumn and SizeRightColumn).
+    void Fill(const TRightMenuList& items);
+    // The user's own picture instead of the built-in one; false (and the built-in one stays) when the
+    // file is missing or no bitmap.
+    bool LoadUserPicture(const std::wstring& path);
 
     // The width the column asks of the window.
     [[nodiscard]] int Width() const noexcept { return width_; }
@@ -34,18 +49,33 @@ public:
     void SetVisible(bool visible);
     void ClearSelection();
 
-    [[nodiscard]] HWND lvRightMenu() const noexcept { return lvRightMenu_; }
-    [[nodiscard]] const Parts& parts() const noexcept { return parts_; }
+    // What the user did.
+    std::function<void(const TRightMenuItem&)> OnSelectItem;  // a row went down under the pointer
+    std::function<void()> OnAvatarClick;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self) noexcept;
     void LayOut();
+    LRESULT lvRightMenuAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw);
+    void ItemChanged(const NMLISTVIEW& change);
+    void SetHotRow(int row);
+    void DrawAvatar(const DRAWITEMSTRUCT& item);
 
     HWND lvRightMenu_ = nullptr;
+    HWND imgAvatar_ = nullptr;
+    HFONT listFont_ = nullptr;
+    UniqueImageList rowHeightImages_;  // empty 32 x 32 list: it gives the rows their height
+    Picture avatarPicture_;            // the built-in silhouette
+    Picture avatarFrame_;
+    UniqueBitmap userPicture_;         // the user's own picture, when there is one
+    SIZE userPictureSize_{};
     Parts parts_;
     int width_ = DefaultRightColumnWidth;
+    int hotRow_ = -1;
 };
 
 } // namespace halvex

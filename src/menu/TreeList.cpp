@@ -132,6 +132,12 @@ HTREEITEM TTreeList::RowAtScreenPoint(POINT screen) const
     return RowAt(screen);
 }
 
+POINT TTreeList::MessagePoint() noexcept
+{
+    const DWORD position = ::GetMessagePos();
+    return POINT{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+}
+
 HTREEITEM TTreeList::FirstRow() const { return TreeView_GetRoot(handle_); }
 
 HTREEITEM TTreeList::LastTopLevelRow() const
@@ -303,8 +309,7 @@ LRESULT TTreeList::HandleNotify(const NMHDR& header)
     case NM_CUSTOMDRAW:
         return CustomDraw(*reinterpret_cast<NMTVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
     case NM_RCLICK: {
-        POINT screen{};
-        ::GetCursorPos(&screen);
+        const POINT screen = MessagePoint();
         if (HTREEITEM row = RowAtScreenPoint(screen); row && OnGetPopupMenu)
             OnGetPopupMenu(row, screen);
         return 1;  // no menu of the list's own
@@ -319,9 +324,7 @@ void TTreeList::ReportClick()
     // The tree view goes on using the clicked row after this notification returns (it selects it).
     // A handler that launches may refill the list, which would free that row under the control, so
     // the click is handed over through the queue and handled once the control is done with it.
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    HTREEITEM row = RowAtScreenPoint(cursor);
+    HTREEITEM row = RowAtScreenPoint(MessagePoint());
     if (!row || !OnNodeClick)
         return;
     clickedRow_ = row;

@@ -66,6 +66,9 @@ public:
     [[nodiscard]] TNodeData* NodeOf(HTREEITEM row) const;
     [[nodiscard]] HTREEITEM RowAt(POINT client) const;
     [[nodiscard]] HTREEITEM RowAtScreenPoint(POINT screen) const;
+    // Where the pointer was when the message being handled was sent: a click is judged where the
+    // button went up, not where the pointer has moved on to by the time the menu handles it.
+    [[nodiscard]] static POINT MessagePoint() noexcept;
     [[nodiscard]] HTREEITEM FirstRow() const;
     [[nodiscard]] HTREEITEM LastTopLevelRow() const;
     [[nodiscard]] HTREEITEM PreviousSibling(HTREEITEM row) const;

@@ -116,9 +116,7 @@ void TTreeList::RowExpanded(const NMTREEVIEWW& change)
 
 bool TTreeList::ToggleOnDoubleClick()
 {
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    HTREEITEM row = RowAtScreenPoint(cursor);
+    HTREEITEM row = RowAtScreenPoint(MessagePoint());
     if (!row || !TreeView_GetChild(handle_, row))
         return false;
     TreeView_Expand(handle_, row, TVE_TOGGLE);

@@ -17,9 +17,6 @@ inline constexpr UINT WM_PIN_PATH = WM_USER + 125;
 inline constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
 // Opens the system's own Start screen.
 inline constexpr UINT WM_OPEN_START_SCREEN = WM_USER + 127;
-// The favorites' registry key changed: posted by a thread-pool wait to the favorites watch's own
-// message-only window, which reloads the favorites on the UI thread.
-inline constexpr UINT WM_FAVORITES_CHANGED = WM_USER + 128;
 
 inline constexpr LPARAM MessageMarker = 666;
 

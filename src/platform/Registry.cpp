@@ -168,4 +168,15 @@ bool WriteDoubleValue(HKEY key, const wchar_t* name, double value)
     return ::RegSetValueExW(key, name, 0, REG_BINARY, bytes, sizeof(bytes)) == ERROR_SUCCESS;
 }
 
+bool ValueExists(HKEY key, const wchar_t* name)
+{
+    return ::RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool DeleteValue(HKEY key, const wchar_t* name)
+{
+    const LSTATUS status = ::RegDeleteValueW(key, name);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 } // namespace halvex

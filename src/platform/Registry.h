@@ -69,4 +69,9 @@ enum class KeyAccess {
 [[nodiscard]] bool WriteDwordValue(HKEY key, const wchar_t* name, DWORD value);
 [[nodiscard]] bool WriteDoubleValue(HKEY key, const wchar_t* name, double value);
 
+// True when the key has a value of that name, of whatever type.
+[[nodiscard]] bool ValueExists(HKEY key, const wchar_t* name);
+// Deletes the value; true when it is gone, also when there was none.
+[[nodiscard]] bool DeleteValue(HKEY key, const wchar_t* name);
+
 } // namespace halvex

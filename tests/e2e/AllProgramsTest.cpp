@@ -32,6 +32,19 @@ protected:
         ClickOn(Tree(), TreeRow(row));
     }
 
+    // Two programs with shortcuts at the top of All Programs: Alpha above Zeta.
+    struct AlphaAndZeta {
+        std::wstring alpha, zeta, alphaLink, zetaLink;
+    };
+    AlphaAndZeta SeedAlphaAndZeta()
+    {
+        AlphaAndZeta seeded{App(L"alpha"), App(L"zeta"), UserProgramsFolder() + L"\\Alpha.lnk",
+                            UserProgramsFolder() + L"\\Zeta.lnk"};
+        EXPECT_TRUE(CreateShortcut(seeded.alphaLink, seeded.alpha));
+        EXPECT_TRUE(CreateShortcut(seeded.zetaLink, seeded.zeta));
+        return seeded;
+    }
+
     std::vector<std::wstring> ExpandedRows() const
     {
         std::vector<std::wstring> expanded;
@@ -46,29 +59,59 @@ protected:
 
 TEST_F(AllProgramsTree, OnlyAPressAndReleaseOnTheSameProgramRowLaunchesIt)
 {
-    const std::wstring alpha = App(L"alpha"), zeta = App(L"zeta");
-    const std::wstring alphaLink = UserProgramsFolder() + L"\\Alpha.lnk";
-    ASSERT_TRUE(CreateShortcut(alphaLink, alpha));
-    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Zeta.lnk", zeta));
+    const AlphaAndZeta seeded = SeedAlphaAndZeta();
     StartMenu();
     OpenAllPrograms();
     ASSERT_EQ(Texts(ReadTreeView(Tree())), (std::vector<std::wstring>{L"Alpha", L"Zeta"}));
 
     // Pressed on one row and released on the other: nothing starts.
     Drag(TreeRow(0), TreeRow(1));
-    Pause(1500ms);
-    EXPECT_TRUE(RecordedRuns(alpha).empty());
-    EXPECT_TRUE(RecordedRuns(zeta).empty());
-    EXPECT_TRUE(IsShown(window_));
+    ASSERT_TRUE(WaitUntilInputHandled(window_));
+    EXPECT_TRUE(IsShown(window_)) << "the drag launched a program";
 
     ClickTreeRow(0);
-    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(alpha).size() == 1; }, 30s));
-    EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
     // The launch is counted under the shortcut's own path and caption.
-    const RegistryKey record = RecentRecordOf(alphaLink);
-    EXPECT_TRUE(WaitFor([&] { return record.GetDword(L"StartCount") == 1u; }));
+    const RegistryKey record = RecentRecordOf(seeded.alphaLink);
+    EXPECT_TRUE(WaitFor([&] { return record.GetDword(L"StartCount") == 1u; }, 30s));
     EXPECT_EQ(record.GetString(L"Caption"), L"Alpha");
-    EXPECT_TRUE(RecordedRuns(zeta).empty());
+    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(seeded.alpha).size() == 1; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
+    // The menu handles its input in order: by the time Alpha was counted, the drag had long been
+    // handled. It counted nothing else, and no copy of Zeta is still on its way.
+    EXPECT_FALSE(RecentRecordOf(seeded.zetaLink).Exists());
+    EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"zeta.exe").empty(); }));
+    EXPECT_TRUE(RecordedRuns(seeded.zeta).empty());
+}
+
+TEST_F(AllProgramsTree, AClickLaunchesTheRowWhereTheButtonWentUpNotTheRowThePointerMovedOnTo)
+{
+    // A busy menu gets to a click only after the pointer has moved on: the click still belongs to the
+    // row where the button went down and up.
+    const AlphaAndZeta seeded = SeedAlphaAndZeta();
+    StartMenu();
+    OpenAllPrograms();
+    const POINT alphaRow = TreeRow(0), zetaRow = TreeRow(1);
+    MoveMouse(alphaRow.x, alphaRow.y);
+    ASSERT_TRUE(WaitUntilInputHandled(window_));
+
+    // The menu's window thread is held while the button goes down and up on Alpha and the pointer
+    // moves on to Zeta.
+    HANDLE uiThread = ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
+                                   ::GetWindowThreadProcessId(window_, nullptr));
+    ASSERT_NE(uiThread, nullptr);
+    ASSERT_TRUE(SuspendAndWait(uiThread));
+    ButtonDown(MouseButton::Left, alphaRow.x, alphaRow.y);
+    ButtonUp(MouseButton::Left, alphaRow.x, alphaRow.y);
+    MoveMouse(zetaRow.x, zetaRow.y);
+    ::ResumeThread(uiThread);
+    ::CloseHandle(uiThread);
+
+    EXPECT_TRUE(WaitFor([&] { return RecentRecordOf(seeded.alphaLink).GetDword(L"StartCount") == 1u; }, 30s))
+        << "the click on Alpha did not launch it";
+    EXPECT_TRUE(WaitFor([&] { return RecordedRuns(seeded.alpha).size() == 1; }, 30s));
+    EXPECT_FALSE(RecentRecordOf(seeded.zetaLink).Exists());
+    EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"zeta.exe").empty(); }));
+    EXPECT_TRUE(RecordedRuns(seeded.zeta).empty());
 }
 
 TEST_F(AllProgramsTree, FocusingAFolderOpensItAndClosesTheSiblingThatWasOpen)
@@ -100,7 +143,9 @@ TEST_F(AllProgramsTree, FocusingAFolderOpensItAndClosesTheSiblingThatWasOpen)
     PressKey(VK_UP);
     EXPECT_TRUE(WaitFor([&] { return ExpandedRows() == std::vector<std::wstring>{L"Games"}; }));
 
-    // Clicking folders starts nothing and counts nothing.
+    // Clicking folders starts nothing and counts nothing: the keys were handled after the clicks, and
+    // nothing that a click might have started is still on its way.
+    EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"tool.exe").empty(); }));
     EXPECT_TRUE(RecordedRuns(tool).empty());
     EXPECT_TRUE(HalvexSettingsKey().SubKey(L"Recent").SubKeys().empty());
     EXPECT_TRUE(IsShown(window_));
@@ -178,25 +223,28 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
     ASSERT_EQ(FirstVisibleRowIndex(Tree()), 0);
     const POINT middle = TreeRow(8);
 
-    // Held and dragged below the origin: the tree scrolls down until the wheel is released.
+    // Held and dragged below the origin: the tree scrolls down until the wheel is released. The pan holds
+    // the mouse capture from its start to its end.
     MoveMouse(middle.x, middle.y);
-    Pause(50ms);
     ButtonDown(MouseButton::Middle, middle.x, middle.y);
+    ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); })) << "the pan did not start";
     for (int step = 1; step <= 6; ++step) {
         MoveMouse(middle.x, middle.y + step * 20);
         Pause(30ms);
     }
     EXPECT_TRUE(WaitFor([&] { return FirstVisibleRowIndex(Tree()) >= 5; }, 10s));
     ButtonUp(MouseButton::Middle, middle.x, middle.y + 120);
-    Pause(300ms);
+    EXPECT_TRUE(WaitFor([&] { return CaptureOf(window_) == nullptr; })) << "the release did not end the pan";
+    ASSERT_TRUE(WaitUntilInputHandled(window_));
     const int afterRelease = FirstVisibleRowIndex(Tree());
-    Pause(700ms);
+    MoveMouse(middle.x, middle.y + 140);
+    ASSERT_TRUE(WaitUntilInputHandled(window_));
     EXPECT_EQ(FirstVisibleRowIndex(Tree()), afterRelease) << "the tree went on scrolling after the release";
 
     // Pressed and released without moving: the tree follows the pointer until the next click.
     MoveMouse(middle.x, middle.y);
-    Pause(50ms);
     ButtonDown(MouseButton::Middle, middle.x, middle.y);
+    ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); })) << "the pan did not start";
     Pause(30ms);
     ButtonUp(MouseButton::Middle, middle.x, middle.y);
     for (int step = 1; step <= 6; ++step) {
@@ -205,10 +253,13 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
     }
     EXPECT_TRUE(WaitFor([&] { return FirstVisibleRowIndex(Tree()) == 0; }, 10s));
     Click(middle.x, middle.y - 120);
+    EXPECT_TRUE(WaitFor([&] { return CaptureOf(window_) == nullptr; })) << "the click did not end the panning";
     MoveMouse(middle.x, middle.y + 120);
-    Pause(700ms);
-    EXPECT_EQ(FirstVisibleRowIndex(Tree()), 0) << "the click did not end the panning";
+    ASSERT_TRUE(WaitUntilInputHandled(window_));
+    EXPECT_EQ(FirstVisibleRowIndex(Tree()), 0) << "the tree went on following the pointer after the click";
     // Neither the panning nor the click that ended it started anything.
+    EXPECT_TRUE(IsShown(window_));
+    EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"tool.exe").empty(); }));
     EXPECT_TRUE(RecordedRuns(tool).empty());
 }
 
@@ -222,17 +273,18 @@ TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndCl
                                    tool));
     StartMenu();
 
-    // From the window's first appearance through the delayed start and into the walk, the menu answers
-    // every message within a few seconds. The scan that fills the tree holds it up for a moment; a
-    // walk that did not serve the queue would hold it for the whole walk.
+    // The scan that fills the tree holds the menu up for as long as the scan of 300 shortcuts takes,
+    // which beside busy programs was over 30 seconds; what is measured is the walk after it: the menu
+    // answers within a few seconds, where a walk that did not serve the queue would hold it for the
+    // whole walk.
     auto answers = [&] {
         DWORD_PTR result = 0;
-        return ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 6000, &result) != 0;
+        return ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                                     static_cast<UINT>(Scaled(6s).count()), &result) != 0;
     };
     const auto started = std::chrono::steady_clock::now();
     while (ReadTreeView(AllPrograms()).size() != 10) {
-        ASSERT_TRUE(answers()) << "the menu did not answer before the tree was filled";
-        ASSERT_LT(std::chrono::steady_clock::now() - started, 60s) << "the tree was never filled";
+        ASSERT_LT(std::chrono::steady_clock::now() - started, Scaled(60s)) << "the tree was never filled";
         Pause(100ms);
     }
     for (int i = 0; i < 10; ++i) {

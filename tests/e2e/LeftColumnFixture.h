@@ -25,6 +25,27 @@ inline std::vector<std::wstring> Texts(const std::vector<TreeItem>& items)
     return texts;
 }
 
+// Web addresses open with the given program (a recorder) instead of a browser, until this goes.
+class WebPagesOpenWith {
+public:
+    explicit WebPagesOpenWith(const std::wstring& program)
+        : command_(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command"), before_(command_.GetString(L""))
+    {
+        command_.SetString(L"", L"\"" + program + L"\" \"%1\"");
+    }
+    WebPagesOpenWith(const WebPagesOpenWith&) = delete;
+    WebPagesOpenWith& operator=(const WebPagesOpenWith&) = delete;
+    ~WebPagesOpenWith()
+    {
+        if (before_)
+            command_.SetString(L"", *before_);
+    }
+
+private:
+    RegistryKey command_;
+    std::optional<std::wstring> before_;
+};
+
 class LeftColumn : public ::testing::Test {
 protected:
     void SetUp() override
@@ -145,6 +166,18 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
         const RECT r = RectOf(list);
         ClickOn(list, POINT{r.left + 60, r.top + row * 32 + 16});
+    }
+
+    // The menu handles its input in order: a later click on the All Programs button that switches the
+    // view shows that everything before it has been handled. The view is switched back afterwards.
+    void ClickTheViewButtonAndBack()
+    {
+        const RECT button = RectOf(AllProgramsButton());
+        ClickOn(AllProgramsButton(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+        EXPECT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"Back"; }));
+        EXPECT_TRUE(IsShown(window_));
+        ::SendMessageW(AllProgramsButton(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"All Programs"; }));
     }
 
     // Clicks a point once the window meant to get the click is the one there: a window just shown

@@ -248,18 +248,7 @@ TEST_F(LeftColumn, TheSideStripOpensTheStartScreenOrTheVendorsPageAndHidesTheMen
 {
     // Web addresses open with a recorder instead of a browser.
     const std::wstring browser = App(L"browser");
-    struct RestoredOnExit {
-        RegistryKey key;
-        std::optional<std::wstring> value;
-        ~RestoredOnExit()
-        {
-            if (value)
-                key.SetString(L"", *value);
-        }
-    };
-    const RegistryKey command(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command");
-    const RestoredOnExit browserBefore{command, command.GetString(L"")};
-    command.SetString(L"", L"\"" + browser + L"\" \"%1\"");
+    const WebPagesOpenWith pages(browser);
 
     StartMenu();
     const RECT menu = RectOf(window_);

@@ -64,18 +64,7 @@ TEST_F(LeftColumn, APressThatEndsOverASideStripCaptionIsNoClick)
 {
     // Web addresses would open with a recorder instead of a browser.
     const std::wstring browser = App(L"browser");
-    struct RestoredOnExit {
-        RegistryKey key;
-        std::optional<std::wstring> value;
-        ~RestoredOnExit()
-        {
-            if (value)
-                key.SetString(L"", *value);
-        }
-    };
-    const RegistryKey command(HKEY_CLASSES_ROOT, L"https\\shell\\open\\command");
-    const RestoredOnExit browserBefore{command, command.GetString(L"")};
-    command.SetString(L"", L"\"" + browser + L"\" \"%1\"");
+    const WebPagesOpenWith pages(browser);
 
     StartMenu();
     ::SetForegroundWindow(window_);
@@ -97,14 +86,7 @@ TEST_F(LeftColumn, APressThatEndsOverASideStripCaptionIsNoClick)
         ButtonDown(MouseButton::Left, bare.x, bare.y);
         MoveMouse(c.over.x, c.over.y);
         ButtonUp(MouseButton::Left, c.over.x, c.over.y);
-        // Input is handled in order: once a later click on the button has switched the view, the
-        // release has been handled too.
-        const RECT button = RectOf(AllProgramsButton());
-        ClickOn(AllProgramsButton(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-        EXPECT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"Back"; }));
-        EXPECT_TRUE(IsShown(window_));
-        ::SendMessageW(AllProgramsButton(), BM_CLICK, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"All Programs"; }));
+        ClickTheViewButtonAndBack();
     }
     EXPECT_TRUE(RecordedRuns(browser).empty());
 }

@@ -11,8 +11,9 @@ namespace {
 
 constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
 constexpr LPARAM Marker = 666;
-constexpr int MenuWidth = 401;
 constexpr int MenuHeight = 523;
+// The window is its right column, sized to the column's longest caption, and 250 pixels more.
+constexpr int LeftPartWidth = 250;
 
 int ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
@@ -21,6 +22,12 @@ struct RunningMenu {
     Process process;
     HWND window = nullptr;
 };
+
+int RightColumnWidth(HWND menu)
+{
+    const RECT column = RectOf(::FindWindowExW(menu, nullptr, L"THalvexRightMenu", nullptr));
+    return column.right - column.left;
+}
 
 RunningMenu StartMenu()
 {
@@ -37,14 +44,14 @@ TEST(MenuWindow, OpensBesideTheTaskbarOnEachEdge)
     struct Case {
         const wchar_t* edge;
         int thickness;
-        int left, top;  // expected, for the bench's screen
+        int left, top;  // expected, for the bench's screen; a right taskbar's left follows the width
     };
     const int w = ScreenWidth(), h = ScreenHeight();
     const Case cases[] = {
         {L"bottom", 40, 0, h - MenuHeight - 40},
         {L"top", 30, 0, 30},
         {L"left", 62, 62, 0},
-        {L"right", 62, w - MenuWidth - 62, 0},
+        {L"right", 62, -1, 0},
     };
     // The full-HD run says so, so that it cannot pass on a smaller desktop by mistake.
     wchar_t expected[32] = {};
@@ -59,9 +66,10 @@ TEST(MenuWindow, OpensBesideTheTaskbarOnEachEdge)
         RunningMenu menu = StartMenu();
         ASSERT_NE(menu.window, nullptr);
         const RECT r = RectOf(menu.window);
-        EXPECT_EQ(r.left, c.left);
+        const int width = RightColumnWidth(menu.window) + LeftPartWidth;
+        EXPECT_EQ(r.left, c.left >= 0 ? c.left : w - width - 62);
         EXPECT_EQ(r.top, c.top);
-        EXPECT_EQ(r.right - r.left, MenuWidth);
+        EXPECT_EQ(r.right - r.left, width);
         EXPECT_EQ(r.bottom - r.top, MenuHeight);
     }
 }
@@ -111,8 +119,17 @@ TEST_F(ForegroundWatch, KeepsTheMenuWhileThePointerRestsOnIt)
     MoveMouse(r.left + 150, r.top + 200);
     TestWindow other(ScreenWidth() - 400, 50, 300, 200);
     other.Activate();
-    Pause(1500ms);  // several ticks of the watch
-    EXPECT_TRUE(IsShown(menu_.window));
+    // From the moment the other window has the foreground, each tick of the watch (two a second) decides.
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == other.handle(); })) << "the other window did not take the foreground";
+    // Several ticks pass, and the menu, answering all along, has had the time to run them.
+    Pause(Scaled(1500ms));
+    ASSERT_TRUE(WaitUntilInputHandled(menu_.window));
+    EXPECT_EQ(::GetForegroundWindow(), other.handle());
+    EXPECT_TRUE(IsShown(menu_.window)) << "the menu closed while the pointer rested on it";
+
+    // The watch was running all the while: the pointer leaves the menu and the next tick closes it.
+    MoveMouse(ScreenWidth() - 100, 100);
+    EXPECT_TRUE(WaitFor([&] { return !IsShown(menu_.window); }, 5s)) << "the watch was not running";
 }
 
 TEST_F(ForegroundWatch, BringsTheMenuBackWhenAWindowUnderThePointerTakesTheForeground)

@@ -2,9 +2,9 @@
 
 #include "E2E.h"
 
-#include <gtest/gtest.h>
+#include <commctrl.h>
 
-#include <thread>
+#include <gtest/gtest.h>
 
 using namespace e2e;
 
@@ -25,17 +25,13 @@ struct OneShot {
 
 OneShot RunOneShot(const std::vector<std::wstring>& arguments, Duration deadline = 10s)
 {
-    Process process = Process::Start(HalvexExe(), arguments);
+    // Watched from its first instruction, so that even a window that shows only for a moment counts.
+    Process process = Process::Start(HalvexExe(), arguments, Process::Mode::Suspended);
+    ShowWatch watch(process.id());
+    process.Resume();
     OneShot result;
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (!FindWindows({process.id(), L"", true}).empty())
-            result.showedWindow = true;
-        if (auto code = process.WaitForExit(10ms)) {
-            result.exitCode = code;
-            break;
-        }
-    }
+    result.exitCode = process.WaitForExit(deadline);
+    result.showedWindow = !watch.Shown().empty();
     return result;
 }
 
@@ -72,11 +68,29 @@ TEST_F(Modes, NoArgumentShowsTheMenuOnceAndStartupLeavesItHidden)
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(WaitFor([&] { return IsShown(menu); }));
     }
-    Process startup;
-    HWND menu = StartResident(startup, {L"/startup"});
+    // A shortcut in the Start Menu shows when the delayed start has filled All Programs: the sign
+    // that the start-up is over, delayed part and all.
+    const std::wstring sign = UserProgramsFolder() + L"\\Startup Sign.lnk";
+    ASSERT_TRUE(CreateShortcut(sign, RecordRunExe()));
+    struct Remove {
+        std::wstring path;
+        ~Remove() { ::DeleteFileW(path.c_str()); }
+    } removeSign{sign};
+
+    Process startup = Process::Start(HalvexExe(), {L"/startup"}, Process::Mode::Suspended);
+    ShowWatch watch(startup.id());
+    startup.Resume();
+    HWND menu = WaitForWindow({startup.id(), L"THalvexForm", false});
     ASSERT_NE(menu, nullptr);
-    // Give a wrongly shown window the time to appear before concluding it stays hidden.
-    std::this_thread::sleep_for(500ms);
+    HWND allPrograms = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (allPrograms = ::FindWindowExW(menu, nullptr, WC_TREEVIEWW, L"All Programs")); }));
+    EXPECT_TRUE(WaitFor([&] {
+        for (const auto& row : ReadTreeView(allPrograms))
+            if (row.text == L"Startup Sign")
+                return true;
+        return false;
+    }, 20s)) << "the delayed start did not run";
+    EXPECT_EQ(watch.Shown(), std::vector<HWND>{}) << "a window of the /startup menu was shown";
     EXPECT_FALSE(IsShown(menu));
     EXPECT_TRUE(startup.running());
 }
@@ -193,8 +207,9 @@ TEST_F(Modes, PrivateMessagesWithoutTheMarkerChangeNothing)
     EXPECT_TRUE(WaitFor([&] { return IsShown(menu); }));
     ::SendMessageW(menu, WM_OPEN_START_SCREEN, 0, Marker);
     EXPECT_TRUE(WaitFor([&] { return RecordedRuns(taskman).size() == 1; }));
-    // Only the message with the marker opened it; the taskbar itself was not asked.
-    std::this_thread::sleep_for(300ms);
+    // Only the message with the marker opened it: the messages were handled in order, and once no
+    // task manager runs any more, none is still on its way. The taskbar itself was not asked.
+    EXPECT_TRUE(WaitFor([&] { return ProcessesNamed(L"taskman.exe").empty(); }));
     EXPECT_EQ(RecordedRuns(taskman).size(), 1u);
     EXPECT_EQ(taskbar_.TaskListRequests(), 0);
 }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 using namespace e2e;
 
@@ -87,21 +86,32 @@ TEST_F(Pin, WithAMenuRunningTheMenuTogglesThePin)
     // Hold the menu's window thread: a "/pin" that hands the path over must now wait for the menu,
     // while one that toggled the pin itself would end at once.
     const DWORD uiThreadId = ::GetWindowThreadProcessId(window, nullptr);
-    HANDLE uiThread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, uiThreadId);
+    HANDLE uiThread = ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, uiThreadId);
     ASSERT_NE(uiThread, nullptr);
-    ASSERT_NE(::SuspendThread(uiThread), static_cast<DWORD>(-1));
+    ASSERT_TRUE(SuspendAndWait(uiThread));
 
     Process pin = Process::Start(HalvexExe(), VerbArguments(shortcut_));
-    const bool endedWhileMenuHeld = pin.WaitForExit(1500ms).has_value();
+    // The path's atom is the sign that the /pin process has found the menu and hands the path over;
+    // the held menu cannot have taken it yet.
+    const auto atomExists = [&] { return ::GlobalFindAtomW(shortcut_.c_str()) != 0; };
+    const bool handedOver = WaitFor([&] { return atomExists() || !pin.running(); }, 30s) && atomExists();
     const bool changedWhileMenuHeld = Favorites().Exists();
+    const bool endedWhileMenuHeld = !pin.running();
+    FILETIME menuLetGo{};
+    ::GetSystemTimeAsFileTime(&menuLetGo);
     ::ResumeThread(uiThread);
     ::CloseHandle(uiThread);
 
+    EXPECT_TRUE(handedOver) << "the /pin process did not hand the path to the running menu";
     EXPECT_FALSE(endedWhileMenuHeld) << "the /pin process did not wait for the running menu";
     EXPECT_FALSE(changedWhileMenuHeld);
     auto code = pin.WaitForExit(15s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
+    FILETIME created{}, ended{}, kernel{}, user{};
+    ASSERT_TRUE(::GetProcessTimes(pin.handle(), &created, &ended, &kernel, &user));
+    EXPECT_GE(::CompareFileTime(&ended, &menuLetGo), 0) << "the /pin process ended while the menu was held";
+    EXPECT_FALSE(atomExists()) << "the menu did not take the atom";
     EXPECT_EQ(Favorites().SubKeys(), std::vector<std::wstring>{KeyName(Lower(shortcut_))});
     EXPECT_TRUE(menu.running());
     // The running menu's favorites list shows the new pin at once.

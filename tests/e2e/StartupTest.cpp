@@ -17,10 +17,13 @@ TEST(Startup, ResidentStartShowsTheMenuWindow)
     EXPECT_EQ(::GetWindowLongPtrW(menu, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
     EXPECT_EQ(::GetWindowLongPtrW(menu, GWL_STYLE) & WS_CAPTION, 0) << "the menu window has no border";
     RECT r = RectOf(menu);
-    EXPECT_EQ(r.right - r.left, 401);
+    // The right column's width, as its longest caption decides it, and 250 pixels for the rest.
+    const RECT column = RectOf(::FindWindowExW(menu, nullptr, L"THalvexRightMenu", nullptr));
+    EXPECT_GT(column.right - column.left, 45);
+    EXPECT_EQ(r.right - r.left, (column.right - column.left) + 250);
     EXPECT_EQ(r.bottom - r.top, 523);
     EXPECT_TRUE(halvex.running());
 
-    halvex.Stop();
-    EXPECT_FALSE(halvex.running());
+    // Asked to close, the program ends by itself, and cleanly.
+    EXPECT_EQ(halvex.Close(), std::optional<DWORD>(0u)) << "the program did not end cleanly when its window was closed";
 }

@@ -67,6 +67,17 @@ protected:
         e2e::EmptyFolder(e2e::UserProgramsFolder());
         ::CoUninitialize();
     }
+
+    // A Start Menu of one shortcut, and the window's All Programs tree, still empty until the delayed
+    // start fills it.
+    HWND CreateWindowWithOneShortcut(TMainForm& form)
+    {
+        EXPECT_TRUE(e2e::CreateShortcut(e2e::UserProgramsFolder() + L"\\Notes.lnk", L"C:\\windows\\notepad.exe"));
+        EXPECT_TRUE(form.CreateMenuWindow());
+        HWND tree = ::FindWindowExW(form.handle(), nullptr, WC_TREEVIEWW, L"All Programs");
+        EXPECT_NE(tree, nullptr);
+        return tree;
+    }
 };
 
 } // namespace
@@ -88,10 +99,8 @@ TEST_F(MenuWindowLife, StartsItsPiecesInOrderAndStopsThemInReverse)
 
 TEST_F(MenuWindowLife, ADelayedStartTickQueuedAsTheProgramEndsScansNothing)
 {
-    ASSERT_TRUE(e2e::CreateShortcut(e2e::UserProgramsFolder() + L"\\Notes.lnk", L"C:\\windows\\notepad.exe"));
     TMainForm form;
-    ASSERT_TRUE(form.CreateMenuWindow());
-    HWND tree = ::FindWindowExW(form.handle(), nullptr, WC_TREEVIEWW, L"All Programs");
+    HWND tree = CreateWindowWithOneShortcut(form);
     ASSERT_NE(tree, nullptr);
     int inserts = 0;
     ASSERT_TRUE(::SetWindowSubclass(tree, CountInserts, 1, reinterpret_cast<DWORD_PTR>(&inserts)));
@@ -107,10 +116,8 @@ TEST_F(MenuWindowLife, ADelayedStartTickQueuedAsTheProgramEndsScansNothing)
 TEST_F(MenuWindowLife, TheDelayedStartFillsAllProgramsWhileTheProgramRuns)
 {
     // The same tick without the program ending does fill the tree: the test above can fail.
-    ASSERT_TRUE(e2e::CreateShortcut(e2e::UserProgramsFolder() + L"\\Notes.lnk", L"C:\\windows\\notepad.exe"));
     TMainForm form;
-    ASSERT_TRUE(form.CreateMenuWindow());
-    HWND tree = ::FindWindowExW(form.handle(), nullptr, WC_TREEVIEWW, L"All Programs");
+    HWND tree = CreateWindowWithOneShortcut(form);
     ASSERT_NE(tree, nullptr);
     ::PostMessageW(form.handle(), WM_TIMER, 1, 0);
     // Closing the window during the walk over the rows ends it; the walk serves the queue.

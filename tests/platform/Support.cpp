@@ -2,6 +2,8 @@
 
 #include <wrl/client.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -120,7 +122,14 @@ HICON NewIcon()
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    // The same factor as the end-to-end tests': HALVEX_TIME_SCALE gives a slow machine more time.
+    static const double scale = [] {
+        wchar_t text[32] = {};
+        const double value = ::GetEnvironmentVariableW(L"HALVEX_TIME_SCALE", text, 32) ? std::wcstod(text, nullptr) : 1.0;
+        return std::isfinite(value) && value > 0 ? value : 1.0;
+    }();
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(std::ceil(static_cast<double>(deadline.count()) * scale)));
     for (;;) {
         if (condition())
             return true;

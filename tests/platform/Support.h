@@ -52,7 +52,7 @@ std::optional<SIZE> IconSize(HICON icon);
 // A new icon owned by the caller, distinct from any other.
 HICON NewIcon();
 
-// Polls until the condition holds or the deadline passes; true when it held.
+// Polls until the condition holds or the deadline (times HALVEX_TIME_SCALE) passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 20s);
 
 // Replaces this executable's import of function from dll (its import table entry, through which the

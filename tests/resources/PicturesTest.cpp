@@ -120,46 +120,54 @@ TEST(Pictures, LoadIntoDibSectionsWithTheMeantPixels)
     }
 }
 
-// '#' is the glyph, '.' the background.
-void ExpectRows(int id, const std::vector<std::string>& rows, Rgba ink, Rgba background)
+const Rgba Black{0, 0, 0, 255}, White{255, 255, 255, 255}, Clear{0, 0, 0, 0}, MenuBlue{77, 141, 198, 255};
+
+// A glyph drawn row by row: '#' is the ink, '.' the background.
+struct GlyphCase {
+    const char* name;
+    int id;
+    std::vector<std::string> rows;
+    Rgba ink, background;
+};
+
+class Glyphs : public ::testing::TestWithParam<GlyphCase> {};
+
+TEST_P(Glyphs, AreDrawnRowByRowInTheirColours)
 {
+    const GlyphCase& glyph = GetParam();
     const ProgramResources program;
-    const Picture picture = LoadPicture(id, AlphaMode::Straight, program.get());
+    const Picture picture = LoadPicture(glyph.id, AlphaMode::Straight, program.get());
     ASSERT_TRUE(picture);
-    ASSERT_EQ(picture.height, int(rows.size()));
-    ASSERT_EQ(picture.width, int(rows[0].size()));
+    ASSERT_EQ(picture.height, int(glyph.rows.size()));
+    ASSERT_EQ(picture.width, int(glyph.rows[0].size()));
     const std::vector<std::uint8_t> pixels = PixelsOf(picture);
     for (int y = 0; y < picture.height; ++y) {
         std::string actual;
         for (int x = 0; x < picture.width; ++x) {
             const Rgba p = At(pixels, picture.width, x, y);
-            const Rgba& want = rows[y][x] == '#' ? ink : background;
+            const Rgba& want = glyph.rows[y][x] == '#' ? glyph.ink : glyph.background;
             const bool same = want.a == 0 ? p.a == 0 : (p.r == want.r && p.g == want.g && p.b == want.b && p.a == want.a);
-            actual += same ? rows[y][x] : '?';
+            actual += same ? glyph.rows[y][x] : '?';
         }
-        EXPECT_EQ(actual, rows[y]) << "row " << y;
+        EXPECT_EQ(actual, glyph.rows[y]) << "row " << y;
     }
 }
 
-const Rgba Black{0, 0, 0, 255}, White{255, 255, 255, 255}, Clear{0, 0, 0, 0}, MenuBlue{77, 141, 198, 255};
-
-TEST(Pictures, BackGlyphIsALeftPointingTriangleAgainstTheRightEdge)
-{
-    ExpectRows(IDP_ARROW1, {"....#", "...##", "..###", ".####", "#####", "#####", ".####", "..###", "...##", "....#"},
-               Black, Clear);
-}
-
-TEST(Pictures, AllProgramsGlyphIsARightPointingTriangleOnePixelFromTheLeft)
-{
-    ExpectRows(IDP_ARROW2, {".#....", ".##...", ".###..", ".####.", ".#####", ".#####", ".####.", ".###..", ".##...", ".#...."},
-               Black, Clear);
-}
-
-TEST(Pictures, ShutdownArrowIsWhiteOnTheColumnsBlueAndOpaque)
-{
-    ExpectRows(IDP_ARROW3, {".#....", ".##...", ".###..", ".####.", ".#####", ".#####", ".####.", ".###..", ".##...", ".#...."},
-               White, MenuBlue);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Glyphs,
+    ::testing::Values(
+        // The back glyph: a left-pointing triangle against the right edge.
+        GlyphCase{"BackGlyph", IDP_ARROW1,
+                  {"....#", "...##", "..###", ".####", "#####", "#####", ".####", "..###", "...##", "....#"}, Black, Clear},
+        // The All Programs glyph: a right-pointing triangle one pixel from the left.
+        GlyphCase{"AllProgramsGlyph", IDP_ARROW2,
+                  {".#....", ".##...", ".###..", ".####.", ".#####", ".#####", ".####.", ".###..", ".##...", ".#...."},
+                  Black, Clear},
+        // The shutdown arrow: white on the column's blue, and opaque.
+        GlyphCase{"ShutdownArrow", IDP_ARROW3,
+                  {".#....", ".##...", ".###..", ".####.", ".#####", ".#####", ".####.", ".###..", ".##...", ".#...."},
+                  White, MenuBlue}),
+    [](const ::testing::TestParamInfo<GlyphCase>& glyph) { return std::string(glyph.param.name); });
 
 TEST(Pictures, LogoAndCaptionsAreWhiteOnTransparent)
 {

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 using namespace e2e;
 
 namespace {
@@ -20,7 +26,86 @@ RECT ClientRectInParent(HWND child)
     return r;
 }
 
+// How a run of the stand-in ended: its exit code (none when it still ran at the deadline and was
+// ended), what it wrote to its standard error, and the classes of the windows it showed meanwhile.
+struct StandInRun {
+    std::optional<DWORD> exitCode;
+    std::string errorOutput;
+    std::string windowsShown;  // "#32770 " for a message box
+};
+
+StandInRun RunStandIn(const std::wstring& arguments, Duration deadline)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    HANDLE errorRead = nullptr, errorWrite = nullptr;
+    if (!::CreatePipe(&errorRead, &errorWrite, &inheritable, 0))
+        throw std::runtime_error("CreatePipe failed");
+    ::SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                               OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = nul;
+    si.hStdError = errorWrite;
+    std::wstring commandLine = QuoteArgument(TaskbarStandInExe()) + L" " + arguments;
+    PROCESS_INFORMATION pi{};
+    const BOOL started = ::CreateProcessW(TaskbarStandInExe().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &si, &pi);
+    ::CloseHandle(errorWrite);
+    ::CloseHandle(nul);
+    if (!started) {
+        ::CloseHandle(errorRead);
+        throw std::runtime_error("cannot start the stand-in");
+    }
+    ::CloseHandle(pi.hThread);
+
+    StandInRun run;
+    const bool ended = WaitFor(
+        [&] {
+            for (HWND window : FindWindows({pi.dwProcessId, L"", true})) {
+                const std::wstring name = ClassNameOf(window);
+                const std::string entry = std::string(name.begin(), name.end()) + " ";
+                if (run.windowsShown.find(entry) == std::string::npos)
+                    run.windowsShown += entry;
+            }
+            return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+        },
+        deadline);
+    if (ended) {
+        DWORD code = 0;
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        run.exitCode = code;
+    } else {
+        ::TerminateProcess(pi.hProcess, 1);
+        ::WaitForSingleObject(pi.hProcess, 5000);
+    }
+    ::CloseHandle(pi.hProcess);
+    // The process has ended, so the pipe's only writer is gone and reading stops at its end.
+    char buffer[512];
+    DWORD read = 0;
+    while (::ReadFile(errorRead, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        run.errorOutput.append(buffer, read);
+    ::CloseHandle(errorRead);
+    return run;
+}
+
 } // namespace
+
+TEST(TaskbarStandIn, RefusesBadArgumentsOnItsErrorOutputWithoutAWindow)
+{
+    // A message box here would wait forever on a headless bench for a click.
+    const wchar_t* const badArguments[] = {
+        L"--edge middle", L"--edge", L"--thickness 0", L"--thickness", L"--switch-list=0", L"--colour red",
+    };
+    for (const wchar_t* arguments : badArguments) {
+        SCOPED_TRACE(std::string(arguments, arguments + wcslen(arguments)));
+        const StandInRun run = RunStandIn(arguments, 10s);
+        EXPECT_EQ(run.exitCode, std::optional<DWORD>(2)) << "it did not end with exit code 2 in time";
+        EXPECT_EQ(run.windowsShown, "") << "it showed windows of these classes";
+        EXPECT_NE(run.errorOutput.find("usage: TaskbarStandIn.exe"), std::string::npos) << run.errorOutput;
+    }
+}
 
 TEST(TaskbarStandIn, IsTheTaskbarThatFindWindowReturns)
 {
@@ -107,10 +192,19 @@ TEST(TaskbarStandIn, MovesToAnotherEdgeOnRequest)
 TEST(TaskbarStandIn, CountsTaskListRequestsOnly)
 {
     TaskbarStandIn taskbar;
+    HWND bands = taskbar.bands();
+    ::SetWindowPos(bands, nullptr, 45, 0, 300, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(ClientRectInParent(bands).left, 45);
     EXPECT_EQ(taskbar.TaskListRequests(), 0);
+
+    // Sent and posted requests count alike; another system command does not.
     ::SendMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_TASKLIST, 0);
-    ::SendMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_TASKLIST, 0);
+    ::PostMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_TASKLIST, 0);
     ::PostMessageW(taskbar.tray(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    // Posted messages are handled in order, after every sent one: once a relayout posted last has put
+    // the bands back, the commands before it have all been handled.
+    ::PostMessageW(taskbar.tray(), standin::WM_STANDIN_RELAYOUT, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return ClientRectInParent(bands).left == 0; })) << "the posted messages were not handled";
     EXPECT_EQ(taskbar.TaskListRequests(), 2);
 }
 

@@ -9,7 +9,11 @@
 
 #include <wrl/client.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -62,6 +66,23 @@ std::vector<std::wstring> RecordedRuns(const std::wstring& path)
     return runs;
 }
 
+double TimeScale()
+{
+    static const double scale = [] {
+        wchar_t text[32] = {};
+        if (!::GetEnvironmentVariableW(L"HALVEX_TIME_SCALE", text, 32))
+            return 1.0;
+        const double value = std::wcstod(text, nullptr);
+        return std::isfinite(value) && value > 0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+Duration Scaled(Duration duration)
+{
+    return Duration(static_cast<Duration::rep>(std::ceil(static_cast<double>(duration.count()) * TimeScale())));
+}
+
 void PumpMessages()
 {
     MSG msg;
@@ -73,7 +94,7 @@ void PumpMessages()
 
 bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration interval)
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = std::chrono::steady_clock::now() + Scaled(deadline);
     for (;;) {
         // Windows of the test itself keep answering while it waits (activation, cross-process sends).
         PumpMessages();
@@ -87,7 +108,37 @@ bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration
 
 void Pause(Duration duration)
 {
-    WaitFor([] { return false; }, duration);
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+        PumpMessages();
+        std::this_thread::sleep_for(std::min<Duration>(duration, 10ms));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+namespace {
+
+bool Answers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+}
+
+} // namespace
+
+bool WaitUntilInputHandled(HWND window, Duration deadline)
+{
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    if (!thread)
+        return false;
+    return WaitFor(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            constexpr DWORD Loops = GUI_INMENUMODE | GUI_INMOVESIZE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
+            return Answers(::GetDesktopWindow()) && Answers(window) && ::GetGUIThreadInfo(thread, &info) &&
+                   !info.hwndCapture && !(info.flags & Loops) && Answers(window);
+        },
+        deadline);
 }
 
 // ---- Processes ----------------------------------------------------------------------------------
@@ -120,7 +171,9 @@ std::wstring QuoteArgument(const std::wstring& argument)
 }
 
 Process::Process(Process&& other) noexcept
-    : process_(std::exchange(other.process_, nullptr)), id_(std::exchange(other.id_, 0))
+    : process_(std::exchange(other.process_, nullptr)),
+      suspendedThread_(std::exchange(other.suspendedThread_, nullptr)),
+      id_(std::exchange(other.id_, 0))
 {
 }
 
@@ -129,6 +182,7 @@ Process& Process::operator=(Process&& other) noexcept
     if (this != &other) {
         Kill();
         process_ = std::exchange(other.process_, nullptr);
+        suspendedThread_ = std::exchange(other.suspendedThread_, nullptr);
         id_ = std::exchange(other.id_, 0);
     }
     return *this;
@@ -136,7 +190,7 @@ Process& Process::operator=(Process&& other) noexcept
 
 Process::~Process() { Kill(); }
 
-Process Process::Start(const std::wstring& program, const std::vector<std::wstring>& arguments)
+Process Process::Start(const std::wstring& program, const std::vector<std::wstring>& arguments, Mode mode)
 {
     std::wstring commandLine = QuoteArgument(program);
     for (const auto& argument : arguments)
@@ -154,18 +208,31 @@ Process Process::Start(const std::wstring& program, const std::vector<std::wstri
         si.hStdInput = si.hStdOutput = si.hStdError = nul;
     }
     PROCESS_INFORMATION pi{};
-    const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                          nul != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &si, &pi);
+    const BOOL started =
+        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, nul != INVALID_HANDLE_VALUE,
+                         mode == Mode::Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &si, &pi);
     const DWORD error = ::GetLastError();
     if (nul != INVALID_HANDLE_VALUE)
         ::CloseHandle(nul);
     if (!started)
         throw std::runtime_error("CreateProcessW failed: " + std::to_string(error));
-    ::CloseHandle(pi.hThread);
     Process process;
     process.process_ = pi.hProcess;
     process.id_ = pi.dwProcessId;
+    if (mode == Mode::Suspended)
+        process.suspendedThread_ = pi.hThread;
+    else
+        ::CloseHandle(pi.hThread);
     return process;
+}
+
+void Process::Resume()
+{
+    if (!suspendedThread_)
+        return;
+    ::ResumeThread(suspendedThread_);
+    ::CloseHandle(suspendedThread_);
+    suspendedThread_ = nullptr;
 }
 
 bool Process::running() const
@@ -177,28 +244,37 @@ std::optional<DWORD> Process::WaitForExit(Duration deadline)
 {
     if (!process_)
         return std::nullopt;
-    if (::WaitForSingleObject(process_, static_cast<DWORD>(deadline.count())) != WAIT_OBJECT_0)
+    // Served messages keep the test's own windows answering the program while it ends.
+    if (!WaitFor([&] { return ::WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, deadline, 10ms))
         return std::nullopt;
     DWORD code = 0;
     ::GetExitCodeProcess(process_, &code);
     return code;
 }
 
-void Process::Stop(Duration grace)
+std::optional<DWORD> Process::Close(Duration deadline)
 {
-    if (!running()) {
-        Kill();
-        return;
-    }
+    if (!process_)
+        return std::nullopt;
+    Resume();
     for (HWND window : FindWindows({id_, L"", false}))
         ::PostMessageW(window, WM_CLOSE, 0, 0);
-    if (!WaitForExit(grace))
+    return WaitForExit(deadline);
+}
+
+void Process::Stop(Duration grace)
+{
+    if (running() && !Close(grace))
         ::TerminateProcess(process_, 1);
     Kill();
 }
 
 void Process::Kill()
 {
+    if (suspendedThread_) {
+        ::CloseHandle(suspendedThread_);
+        suspendedThread_ = nullptr;
+    }
     if (!process_)
         return;
     if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
@@ -207,6 +283,34 @@ void Process::Kill()
     }
     ::CloseHandle(process_);
     process_ = nullptr;
+}
+
+bool SuspendAndWait(HANDLE thread)
+{
+    if (::SuspendThread(thread) == static_cast<DWORD>(-1))
+        return false;
+    // Reading the thread's registers waits until it has stopped.
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    return ::GetThreadContext(thread, &context) != FALSE;
+}
+
+std::vector<DWORD> ProcessesNamed(const std::wstring& exeName)
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return ids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        const std::wstring path = entry.szExeFile;
+        const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+        if (::CompareStringOrdinal(name.c_str(), -1, exeName.c_str(), -1, TRUE) == CSTR_EQUAL)
+            ids.push_back(entry.th32ProcessID);
+    }
+    ::CloseHandle(snapshot);
+    return ids;
 }
 
 // ---- Windows ------------------------------------------------------------------------------------
@@ -224,6 +328,14 @@ std::wstring TextOf(HWND window)
     ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
                           nullptr);
     return text;
+}
+
+HWND CaptureOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    return thread && ::GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
 }
 
 RECT RectOf(HWND window)
@@ -279,6 +391,51 @@ HWND WaitForWindow(const WindowQuery& query, Duration deadline)
     return found;
 }
 
+namespace {
+
+// The watches alive on the test thread, for the hook procedure to find its own.
+std::vector<std::pair<HWINEVENTHOOK, std::vector<HWND>*>> showWatches;
+
+} // namespace
+
+ShowWatch::ShowWatch(DWORD processId)
+{
+    hook_ = ::SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, &ShowWatch::OnEvent, processId, 0,
+                              WINEVENT_OUTOFCONTEXT);
+    if (!hook_)
+        throw std::runtime_error("SetWinEventHook failed");
+    showWatches.emplace_back(hook_, &shown_);
+}
+
+ShowWatch::~ShowWatch()
+{
+    ::UnhookWinEvent(hook_);
+    std::erase_if(showWatches, [&](const auto& watch) { return watch.first == hook_; });
+}
+
+std::vector<HWND> ShowWatch::Shown()
+{
+    PumpMessages();
+    return shown_;
+}
+
+void CALLBACK ShowWatch::OnEvent(HWINEVENTHOOK hook, DWORD, HWND window, LONG object, LONG, DWORD, DWORD) noexcept
+{
+    if (object != OBJID_WINDOW || !window)
+        return;
+    // Controls that show inside their (perhaps hidden) parent do not count; a window that is gone
+    // already had shown for a moment only, and does.
+    if (::IsWindow(window) && ::GetAncestor(window, GA_PARENT) != ::GetDesktopWindow())
+        return;
+    try {
+        for (auto& [watchHook, shown] : showWatches)
+            if (watchHook == hook && std::find(shown->begin(), shown->end(), window) == shown->end())
+                shown->push_back(window);
+    } catch (...) {
+        // Out of memory: the window goes unrecorded, and the test that needs it fails.
+    }
+}
+
 TestWindow::TestWindow(int x, int y, int width, int height)
 {
     WNDCLASSW wc{};
@@ -328,19 +485,53 @@ void SendKey(WORD virtualKey, bool up)
     ::SendInput(1, &input, sizeof(INPUT));
 }
 
-void SendMouse(DWORD flags, int x, int y)
+// The absolute coordinates that land exactly on the pixel (x, y): SendInput maps them back by
+// truncating x * 65536 / width.
+INPUT MouseInput(DWORD flags, int x, int y, DWORD time = 0)
 {
     INPUT input{};
     input.type = INPUT_MOUSE;
-    const int width = ::GetSystemMetrics(SM_CXSCREEN);
-    const int height = ::GetSystemMetrics(SM_CYSCREEN);
-    input.mi.dx = static_cast<LONG>((x * 65536LL + width / 2) / width);
-    input.mi.dy = static_cast<LONG>((y * 65536LL + height / 2) / height);
-    // Every event carries its own position: a press without MOUSEEVENTF_MOVE lands wherever the
-    // pointer is when the press is handled, and on a loaded machine the move sent just before it may
-    // not have been applied yet, so the press would hit the previous point.
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    const LONGLONG width = ::GetSystemMetrics(SM_CXSCREEN);
+    const LONGLONG height = ::GetSystemMetrics(SM_CYSCREEN);
+    input.mi.dx = static_cast<LONG>((x * 65536LL + width - 1) / width);
+    input.mi.dy = static_cast<LONG>((y * 65536LL + height - 1) / height);
+    // A button event names its point too, so that it lands where it is meant even if a stale move
+    // has just put the pointer elsewhere.
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.time = time;
+    return input;
+}
+
+void SendMouse(DWORD flags, int x, int y)
+{
+    INPUT input = MouseInput(flags, x, y);
     ::SendInput(1, &input, sizeof(INPUT));
+}
+
+bool PointerAt(int x, int y)
+{
+    POINT at{};
+    return ::GetCursorPos(&at) && at.x == x && at.y == y;
+}
+
+// Under Wine the desktop process reads each move of the X pointer and reports it once more; when it is
+// slow to do so, its stale reports move the pointer back along the way it came. The pointer rests once
+// the desktop has answered a message sent after the move and the pointer is still at its point.
+void SettlePointer(int x, int y)
+{
+    WaitFor([&] { return PointerAt(x, y) && Answers(::GetDesktopWindow()) && PointerAt(x, y); }, 5s);
+}
+
+// The last single press, so that a double-click never pairs with it.
+DWORD lastPressTime = 0;
+POINT lastPressPoint{-100, -100};
+
+void NotePress(DWORD flags, int x, int y)
+{
+    if (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_MIDDLEDOWN)) {
+        lastPressTime = ::GetTickCount();
+        lastPressPoint = POINT{x, y};
+    }
 }
 
 } // namespace
@@ -362,7 +553,11 @@ void PressKeys(const std::vector<WORD>& chord)
         KeyUp(*it);
 }
 
-void MoveMouse(int x, int y) { SendMouse(MOUSEEVENTF_MOVE, x, y); }
+void MoveMouse(int x, int y)
+{
+    SendMouse(0, x, y);
+    SettlePointer(x, y);
+}
 
 void Click(int x, int y, bool right)
 {
@@ -370,7 +565,9 @@ void Click(int x, int y, bool right)
     // between press and release (tree views do) see the same sequence as from a real mouse.
     MoveMouse(x, y);
     Pause(50ms);
-    SendMouse(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, x, y);
+    const DWORD down = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    SendMouse(down, x, y);
+    NotePress(down, x, y);
     Pause(50ms);
     SendMouse(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, x, y);
 }
@@ -378,15 +575,20 @@ void Click(int x, int y, bool right)
 void DoubleClick(int x, int y)
 {
     MoveMouse(x, y);
-    Pause(50ms);
-    // Two clicks well within the double-click time, each with a short hold as a finger gives it.
-    for (int i = 0; i < 2; ++i) {
-        SendMouse(MOUSEEVENTF_LEFTDOWN, x, y);
+    // The first press must not pair with an earlier single press at the same place.
+    const auto nearLastPress = [&] {
+        return std::abs(x - lastPressPoint.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) &&
+               std::abs(y - lastPressPoint.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK);
+    };
+    while (nearLastPress() && ::GetTickCount() - lastPressTime <= ::GetDoubleClickTime())
         Pause(20ms);
-        SendMouse(MOUSEEVENTF_LEFTUP, x, y);
-        Pause(20ms);
-    }
-    Pause(50ms);
+    // The double-click is decided on the events' time stamps: given here, they stay within the
+    // double-click time however late the events are delivered.
+    const DWORD now = ::GetTickCount();
+    INPUT clicks[] = {MouseInput(MOUSEEVENTF_LEFTDOWN, x, y, now), MouseInput(MOUSEEVENTF_LEFTUP, x, y, now + 10),
+                      MouseInput(MOUSEEVENTF_LEFTDOWN, x, y, now + 20), MouseInput(MOUSEEVENTF_LEFTUP, x, y, now + 30)};
+    ::SendInput(4, clicks, sizeof(INPUT));
+    lastPressPoint = POINT{-100, -100};
 }
 
 namespace {
@@ -406,7 +608,11 @@ DWORD ButtonFlag(MouseButton button, bool down)
 
 } // namespace
 
-void ButtonDown(MouseButton button, int x, int y) { SendMouse(ButtonFlag(button, true), x, y); }
+void ButtonDown(MouseButton button, int x, int y)
+{
+    SendMouse(ButtonFlag(button, true), x, y);
+    NotePress(ButtonFlag(button, true), x, y);
+}
 void ButtonUp(MouseButton button, int x, int y) { SendMouse(ButtonFlag(button, false), x, y); }
 
 COLORREF ScreenPixel(int x, int y)
@@ -422,6 +628,7 @@ void Drag(POINT from, POINT to)
     MoveMouse(from.x, from.y);
     Pause(50ms);
     SendMouse(MOUSEEVENTF_LEFTDOWN, from.x, from.y);
+    NotePress(MOUSEEVENTF_LEFTDOWN, from.x, from.y);
     Pause(50ms);
     constexpr int Steps = 8;
     for (int i = 1; i <= Steps; ++i) {

@@ -22,6 +22,11 @@ using Duration = std::chrono::milliseconds;
 
 inline constexpr Duration DefaultDeadline = 10s;
 
+// Every time limit of the tests is multiplied by one factor, HALVEX_TIME_SCALE (a number; 1 when it is
+// unset), so that a slow machine can give them all more time without any test changing.
+double TimeScale();
+Duration Scaled(Duration duration);
+
 // Windows paths of the executables under test (built into the test executables by CMake).
 std::wstring HalvexExe();
 std::wstring TaskbarStandInExe();
@@ -34,14 +39,21 @@ std::vector<std::wstring> RecordedRuns(const std::wstring& path);
 // A Windows path for a path of the Linux build tree ("/a/b" becomes "Z:\a\b").
 std::wstring FromBuildPath(const char* linuxPath);
 
-// Polls the condition until it holds or the deadline passes; true when it held. Serves the test
-// thread's own window messages while it waits.
+// Polls the condition until it holds or the deadline (scaled) passes; true when it held. Serves the
+// test thread's own window messages while it waits.
 bool WaitFor(const std::function<bool()>& condition, Duration deadline = DefaultDeadline,
              Duration interval = 20ms);
-// Waits (serving messages) for a fixed time: only to give a wrong outcome the chance to show itself
-// before a test concludes that something did not happen.
+// Waits (serving messages) for a fixed time. Only for pacing input as a hand gives it: no result is
+// ever decided after a pause, only on a condition (WaitFor, WaitUntilInputHandled).
 void Pause(Duration duration);
 void PumpMessages();
+
+// A positive sign that the input given so far has been handled by the thread of a window, for a test
+// that is about to conclude that the input did *not* do something: Wine's desktop process has passed
+// on its pointer events (it reports every move of the pointer again), and the window's thread answers a
+// message sent after the input, holds no mouse capture (a press being tracked, a drag, a pan) and is in
+// no menu or move loop. False when that did not come about within the deadline.
+[[nodiscard]] bool WaitUntilInputHandled(HWND window, Duration deadline = DefaultDeadline);
 
 // A plain top-level window of the test process, for taking the foreground away from the program.
 class TestWindow {
@@ -69,25 +81,42 @@ public:
     Process& operator=(Process&& other) noexcept;
     ~Process();
 
-    // Starts the program with the given command-line arguments (each quoted as needed).
-    static Process Start(const std::wstring& program, const std::vector<std::wstring>& arguments = {});
+    // Starts the program with the given command-line arguments (each quoted as needed). A suspended
+    // process runs no code of its own until Resume(), so that a watch on it can be set up first.
+    enum class Mode { Running, Suspended };
+    static Process Start(const std::wstring& program, const std::vector<std::wstring>& arguments = {},
+                         Mode mode = Mode::Running);
+    void Resume();
 
     [[nodiscard]] bool started() const noexcept { return process_ != nullptr; }
     [[nodiscard]] DWORD id() const noexcept { return id_; }
     [[nodiscard]] HANDLE handle() const noexcept { return process_; }
     [[nodiscard]] bool running() const;
 
-    // Waits for the process to end by itself; the exit code, or nothing when it still runs.
+    // Waits (serving messages) for the process to end by itself; the exit code, or nothing when it
+    // still runs after the deadline (scaled).
     std::optional<DWORD> WaitForExit(Duration deadline = DefaultDeadline);
 
-    // Asks the process's windows to close (WM_CLOSE), then ends it by force after the grace time.
+    // Asks the process's windows to close (WM_CLOSE) and waits for it to end by itself; the exit code,
+    // or nothing when it still runs. Never ends it by force: a test can tell a clean end from a kill.
+    std::optional<DWORD> Close(Duration deadline = DefaultDeadline);
+    // Close, then ends the process by force after the grace time: for clearing up after a test.
     void Stop(Duration grace = 3s);
     void Kill();
 
 private:
     HANDLE process_ = nullptr;
+    HANDLE suspendedThread_ = nullptr;
     DWORD id_ = 0;
 };
+
+// Suspends a thread of another process and returns once it has really stopped (a suspension takes
+// effect some time after SuspendThread returns); the handle needs THREAD_SUSPEND_RESUME and
+// THREAD_GET_CONTEXT access.
+[[nodiscard]] bool SuspendAndWait(HANDLE thread);
+
+// The ids of the running processes whose executable has this file name ("zeta.exe"), in any folder.
+std::vector<DWORD> ProcessesNamed(const std::wstring& exeName);
 
 // Quotes one argument the way CommandLineToArgvW reads it back.
 std::wstring QuoteArgument(const std::wstring& argument);
@@ -100,19 +129,45 @@ struct WindowQuery {
 };
 std::vector<HWND> FindWindows(const WindowQuery& query);
 HWND WaitForWindow(const WindowQuery& query, Duration deadline = DefaultDeadline);
+
+// Every top-level window of one process that is shown while the watch lives, however briefly: a poll for visible
+// windows can miss one that shows and hides again between two looks, an event hook
+// (EVENT_OBJECT_SHOW) cannot. The events arrive while the test thread serves its messages (WaitFor,
+// PumpMessages); start the process suspended to watch it from its first instruction.
+class ShowWatch {
+public:
+    explicit ShowWatch(DWORD processId);
+    ShowWatch(const ShowWatch&) = delete;
+    ShowWatch& operator=(const ShowWatch&) = delete;
+    ~ShowWatch();
+    // The windows shown so far (each once), after serving the messages that are waiting.
+    std::vector<HWND> Shown();
+
+private:
+    static void CALLBACK OnEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
+                                 DWORD thread, DWORD time) noexcept;
+    HWINEVENTHOOK hook_ = nullptr;
+    std::vector<HWND> shown_;
+};
 std::wstring ClassNameOf(HWND window);
+// The window that holds the mouse capture in the window's thread, or nullptr.
+HWND CaptureOf(HWND window);
 std::wstring TextOf(HWND window);
 RECT RectOf(HWND window);
 // "Shown" for a user: visible and not minimised (Wine parks minimised windows on screen).
 bool IsShown(HWND window);
 
-// Input through SendInput, as a user's keyboard and mouse would give it.
+// Input through SendInput, as a user's keyboard and mouse would give it. Every mouse event names its
+// point, and a move returns once the pointer rests there: under Wine the desktop process reports each
+// move of the pointer once more, late when the machine is busy, and a stale report would otherwise put
+// the pointer back where it was just before a press.
 void PressKey(WORD virtualKey);
 void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
 void PressKeys(const std::vector<WORD>& chord);  // all down in order, then all up in reverse
 void MoveMouse(int x, int y);
 void Click(int x, int y, bool right = false);
+// Two clicks whose time stamps lie within the double-click time however slowly they are delivered.
 void DoubleClick(int x, int y);
 enum class MouseButton { Left, Right, Middle };
 void ButtonDown(MouseButton button, int x, int y);

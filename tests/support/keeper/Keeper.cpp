@@ -16,8 +16,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     ::RegisterClassW(&wc);
     ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                       instance, nullptr);
+    // The window exists, and with it Wine's desktop process, started from here with our standard
+    // handles on /dev/null. Test programs wait for this event before they touch the desktop (see
+    // WaitForKeeper.cpp).
+    HANDLE ready = ::CreateEventW(nullptr, TRUE, TRUE, L"HalvexBenchKeeperReady");
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
         ::DispatchMessageW(&msg);
+    if (ready)
+        ::CloseHandle(ready);
     return 0;
 }

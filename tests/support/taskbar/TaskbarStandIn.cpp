@@ -184,6 +184,18 @@ bool CreateTray()
     return true;
 }
 
+// Tells the caller how to call the stand-in. A message box would wait for a click that never comes on a
+// headless bench; the standard error handle goes to whoever started the stand-in.
+void PrintUsage()
+{
+    static constexpr char usage[] =
+        "usage: TaskbarStandIn.exe [--edge bottom|top|left|right] [--thickness N] [--switch-list[=SIZE]]\n";
+    HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error && error != INVALID_HANDLE_VALUE)
+        ::WriteFile(error, usage, sizeof(usage) - 1, &written, nullptr);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int)
@@ -192,9 +204,7 @@ int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int)
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (!argv || !ParseOptions(argc, argv)) {
-        ::MessageBoxW(nullptr,
-                      L"TaskbarStandIn.exe [--edge bottom|top|left|right] [--thickness N] [--switch-list[=SIZE]]",
-                      L"Taskbar stand-in", MB_OK);
+        PrintUsage();
         return 2;
     }
     ::LocalFree(argv);

@@ -1,0 +1,222 @@
+#include "activation/Hook.h"
+
+#include "activation/Settings.h"
+#include "platform/Closing.h"
+#include "platform/Logger.h"
+#include "platform/Messages.h"
+#include "platform/SystemLibrary.h"
+
+#include <cwchar>
+
+namespace halvex {
+
+namespace {
+
+// The menu window the hooks post to: written by StartHooks on the main thread, read by the hook
+// procedures on the hook thread.
+std::atomic<HWND> MenuWindow{nullptr};
+
+class RealHookSystem final : public IHookSystem {
+public:
+    void PostToggle() noexcept override
+    {
+        // A window that no longer exists loses the message without effect.
+        ::PostMessageW(MenuWindow.load(std::memory_order_relaxed), WM_TOGGLE_MENU, 0, MessageMarker);
+    }
+    void InjectKeyPress(BYTE virtualKey) noexcept override { ::keybd_event(virtualKey, 0, 0, 0); }
+    RECT VirtualScreen() noexcept override
+    {
+        const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+        return RECT{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                    top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+    bool SwitchListAt(POINT point, bool& found) noexcept override
+    {
+        HWND window = ::WindowFromPoint(point);
+        found = window != nullptr;
+        if (!window)
+            return false;
+        // A buffer of 20 characters holds the name and its terminator exactly; a longer class name is
+        // cut short and so never matches.
+        wchar_t className[20] = {};
+        ::GetClassNameW(window, className, 20);
+        return std::wcscmp(className, L"ImmersiveSwitchList") == 0;
+    }
+    void Sleep(DWORD milliseconds) noexcept override { ::Sleep(milliseconds); }
+};
+
+RealHookSystem RealSystem;
+std::atomic<IHookSystem*> HookSystem{&RealSystem};
+
+// Written only by the hook procedures, which run one at a time on a hook thread.
+THookState HookState;
+
+// The running hook thread, if any. Main thread only. The thread holds a reference of its own while
+// it runs, so this one may be dropped at any time, and an object whose thread has ended stays valid
+// until it is forgotten here.
+std::shared_ptr<THookThread> HookThread;
+
+// Names the thread for a debugger (and for anyone counting the program's threads). The call exists
+// from Windows 10 on, hence the lookup.
+void NameThisThread() noexcept
+{
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto set = GetSystemProc<SetDescription>(L"kernel32.dll", "SetThreadDescription");
+    if (set)
+        set(::GetCurrentThread(), L"THookThread");
+}
+
+} // namespace
+
+std::shared_ptr<THookThread> THookThread::Create()
+{
+    std::shared_ptr<THookThread> self(new THookThread);
+    // The thread's own reference, released when Execute has returned.
+    auto* own = new std::shared_ptr<THookThread>(self);
+    self->thread.reset(::CreateThread(nullptr, 0, ThreadProc, own, CREATE_SUSPENDED, &self->threadId));
+    if (!self->thread) {
+        delete own;
+        return nullptr;
+    }
+    return self;
+}
+
+void THookThread::Start() noexcept { ::ResumeThread(thread.get()); }
+
+void THookThread::Terminate() noexcept
+{
+    terminated = true;
+    // Fails only before the thread has made its queue, and then it has not yet looked at the flag.
+    ::PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+}
+
+void THookThread::NotifySettingsChanged() noexcept
+{
+    SettingsChanged = true;
+    // An empty message ends the thread's wait, so that the pass that applies the settings comes now.
+    ::PostThreadMessageW(threadId, WM_NULL, 0, 0);
+}
+
+bool THookThread::Finished() const noexcept { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }
+
+DWORD WINAPI THookThread::ThreadProc(void* parameter) noexcept
+{
+    auto* own = static_cast<std::shared_ptr<THookThread>*>(parameter);
+    try {
+        (*own)->Execute();
+    } catch (...) {
+        Log(L"Hook.THookThread.Execute: unexpected failure");
+    }
+    // The hooks go with the pass that failed, too.
+    (*own)->keyboardHook.reset();
+    (*own)->mouseHook.reset();
+    delete own;
+    return 0;
+}
+
+void THookThread::ApplySettings()
+{
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    // A hook that cannot be installed stays empty; the next change of the settings tries again.
+    if (OverrideLeftWinClick || OverrideRightWinClick) {
+        if (!keyboardHook)
+            keyboardHook.reset(::SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, instance, 0));
+    } else {
+        keyboardHook.reset();
+    }
+    if (OverrideMouseClick) {
+        if (!mouseHook)
+            mouseHook.reset(::SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, instance, 0));
+    } else {
+        mouseHook.reset();
+    }
+}
+
+void THookThread::Execute()
+{
+    NameThisThread();
+    // The queue exists from here on, before the flags are first read: a quit message posted after
+    // this cannot be lost, and one posted before it failed while the flag it goes with was already set.
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    HookState.EscDown = false;
+    HookState.CtrlDown = false;
+    while (!terminated && !Closing) {
+        if (SettingsChanged.exchange(false))
+            ApplySettings();
+        // Windows calls the hook procedures on this thread while it serves and waits for messages.
+        bool quit = false;
+        while (!quit && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                quit = true;
+            else
+                ::DispatchMessageW(&msg);
+        }
+        if (quit || ::GetMessageW(&msg, nullptr, 0, 0) <= 0)
+            break;
+        ::DispatchMessageW(&msg);
+        ::Sleep(1);
+    }
+    keyboardHook.reset();
+    mouseHook.reset();
+}
+
+void StartHooks(HWND menuWindow) noexcept
+{
+    MenuWindow = menuWindow;
+    if (!AnyActivationSetting() || (HookThread && !HookThread->Finished()))
+        return;
+    HookThread = THookThread::Create();
+    if (!HookThread) {
+        Log(L"Hook.StartHooks: the hook thread could not be created");
+        return;
+    }
+    HookThread->SettingsChanged = true;
+    HookThread->Start();
+}
+
+void ApplyHookSettings() noexcept
+{
+    // A thread that ended on its own (an error in a pass) is as good as none.
+    if (HookThread && HookThread->Finished())
+        HookThread.reset();
+    if (!HookThread)
+        StartHooks(MenuWindow);
+    else if (AnyActivationSetting())
+        HookThread->NotifySettingsChanged();
+    else
+        StopHooks();
+}
+
+void StopHooks() noexcept
+{
+    if (HookThread && !HookThread->Finished())
+        HookThread->Terminate();
+    HookThread.reset();
+}
+
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) noexcept
+{
+    if (code == HC_ACTION) {
+        const auto& event = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (KeyboardEvent(HookState, wParam, event.vkCode, *HookSystem.load(std::memory_order_relaxed)) ==
+            HookVerdict::Swallow)
+            return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam) noexcept
+{
+    if (code == HC_ACTION) {
+        const auto& event = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+        if (MouseEvent(wParam, event.pt, *HookSystem.load(std::memory_order_relaxed)) == HookVerdict::Swallow)
+            return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void SetHookSystem(IHookSystem* system) noexcept { HookSystem = system ? system : &RealSystem; }
+
+} // namespace halvex

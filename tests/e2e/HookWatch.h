@@ -1,0 +1,293 @@
+#pragma once
+
+// What the menu's input hooks do, seen from outside: a low-level keyboard and mouse hook of the test
+// itself, the menu's hook thread counted by its name, and a way to know that the menu has handled
+// every message posted to it so far.
+
+#include "E2E.h"
+
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace e2e {
+
+inline constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
+inline constexpr UINT WM_PIN_PATH = WM_USER + 125;
+inline constexpr LPARAM Marker = 666;
+// A key that nothing here acts on: its release, seen by the test's hook, tells that every event sent
+// before it has been through the menu's hooks (which Windows calls first).
+inline constexpr WORD MarkerKey = VK_F24;
+
+struct SeenEvent {
+    bool key = true;          // a key; otherwise a mouse event
+    WPARAM message = 0;       // WM_KEYDOWN, WM_KEYUP, ..., WM_LBUTTONUP
+    DWORD virtualKey = 0;
+    POINT point{};
+    bool operator==(const SeenEvent& other) const
+    {
+        return key == other.key && message == other.message && virtualKey == other.virtualKey;
+    }
+};
+
+inline SeenEvent Down(DWORD vk) { return {true, WM_KEYDOWN, vk, {}}; }
+inline SeenEvent Up(DWORD vk) { return {true, WM_KEYUP, vk, {}}; }
+inline SeenEvent Release() { return {false, WM_LBUTTONUP, 0, {}}; }
+
+inline std::string Describe(const std::vector<SeenEvent>& events)
+{
+    std::string text;
+    for (const SeenEvent& e : events) {
+        char item[48];
+        if (e.key)
+            std::snprintf(item, sizeof(item), "%s %lu, ", e.message == WM_KEYDOWN ? "down" : "up",
+                          static_cast<unsigned long>(e.virtualKey));
+        else
+            std::snprintf(item, sizeof(item), "mouse %u at %ld,%ld, ", static_cast<unsigned>(e.message), e.point.x,
+                          e.point.y);
+        text += item;
+    }
+    return text;
+}
+
+// The test's own low-level hooks on a thread of their own. Installed before the menu starts, they are
+// older than the menu's and are called after them: an event that the menu swallows never gets here.
+class OlderHook {
+public:
+    OlderHook()
+    {
+        instance_ = this;
+        thread_ = std::thread([this] { Run(); });
+        ready_.wait(false);
+    }
+    OlderHook(const OlderHook&) = delete;
+    OlderHook& operator=(const OlderHook&) = delete;
+    ~OlderHook()
+    {
+        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        instance_ = nullptr;
+    }
+    bool installed() const { return installed_; }
+
+    // Sends the marker key and waits until it has come through; returns the events seen before it
+    // (key events, and left-button releases) and forgets them. Nothing when the marker never came.
+    std::optional<std::vector<SeenEvent>> TakeUntilMarker(Duration deadline = DefaultDeadline)
+    {
+        PressKey(MarkerKey);
+        std::vector<SeenEvent> seen;
+        const bool arrived = WaitFor(
+            [&] {
+                std::lock_guard lock(mutex_);
+                auto marker = std::find(events_.begin(), events_.end(), Up(MarkerKey));
+                if (marker == events_.end())
+                    return false;
+                for (auto it = events_.begin(); it != marker; ++it) {
+                    if (!(it->key && it->virtualKey == MarkerKey))
+                        seen.push_back(*it);
+                }
+                events_.erase(events_.begin(), marker + 1);
+                return true;
+            },
+            deadline);
+        if (!arrived)
+            return std::nullopt;
+        return seen;
+    }
+
+private:
+    void Run()
+    {
+        threadId_ = ::GetCurrentThreadId();
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        HINSTANCE module = ::GetModuleHandleW(nullptr);
+        HHOOK keyboard = ::SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardProc, module, 0);
+        HHOOK mouse = ::SetWindowsHookExW(WH_MOUSE_LL, MouseProc, module, 0);
+        installed_ = keyboard && mouse;
+        ready_ = true;
+        ready_.notify_all();
+        while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageW(&msg);
+        ::UnhookWindowsHookEx(keyboard);
+        ::UnhookWindowsHookEx(mouse);
+    }
+    void Record(const SeenEvent& event)
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+    }
+    static LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam) noexcept
+    {
+        if (code == HC_ACTION && instance_) {
+            const auto& k = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+            instance_->Record({true, wParam, k.vkCode, {}});
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) noexcept
+    {
+        if (code == HC_ACTION && instance_ && wParam == WM_LBUTTONUP) {
+            const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+            instance_->Record({false, wParam, 0, m.pt});
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline OlderHook* instance_ = nullptr;
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> installed_{false};
+    std::mutex mutex_;
+    std::vector<SeenEvent> events_;
+};
+
+// How many threads of the process are named "THookThread" (the menu names its hook thread so).
+inline int HookThreads(DWORD processId)
+{
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    static const auto get = reinterpret_cast<GetDescription>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    if (!get)
+        return -1;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId)
+            continue;
+        HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        PWSTR name = nullptr;
+        if (SUCCEEDED(get(thread, &name)) && name && std::wstring(name) == L"THookThread")
+            ++count;
+        ::LocalFree(name);
+        ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+    return count;
+}
+
+// Waits until the menu has handled every message posted to it before this call: a pin request
+// posted now is handled after them, and its favorite shows in the registry. The probe's favorite is
+// the test's to remove (the settings key goes at the end of each test).
+inline bool MenuHandledItsQueue(HWND menu)
+{
+    static int probes = 0;
+    const std::wstring path = L"C:\\queue probe\\probe" + std::to_wstring(++probes) + L".exe";
+    const ATOM atom = ::GlobalAddAtomW(path.c_str());
+    if (!atom || !::PostMessageW(menu, WM_PIN_PATH, atom, Marker))
+        return false;
+    const RegistryKey favorites = HalvexSettingsKey().SubKey(L"Favorite");
+    const std::wstring name = KeyName(Lower(path));
+    return WaitFor([&] {
+        const auto keys = favorites.SubKeys();
+        return std::find(keys.begin(), keys.end(), name) != keys.end();
+    });
+}
+
+// A left-button release at exactly this screen point. The position is given in SendInput's 0..65535
+// units rounded up, so that the system's conversion back to pixels (which drops the fraction) lands
+// on the pixel itself and not one before it. (SetCursorPos is no way: under Wine the pointer's warp
+// comes back later as a move and undoes the moves sent after it.)
+inline void ReleaseLeftButtonAt(POINT at)
+{
+    const long long width = ::GetSystemMetrics(SM_CXSCREEN);
+    const long long height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((at.x * 65536LL + width - 1) / width);
+    input.mi.dy = static_cast<LONG>((at.y * 65536LL + height - 1) / height);
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &input, sizeof(INPUT));
+}
+
+// A window of the test in front, to receive the keys that the menu lets pass. Ctrl+Escape that
+// passes reaches its default window procedure as a request for the task list, which would start a
+// task manager process that outlives the test (and holds the test runner's output open): the window
+// ignores the request.
+class FrontWindow {
+public:
+    FrontWindow()
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Proc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        windowClass.lpszClassName = L"HalvexHookTestFront";
+        ::RegisterClassW(&windowClass);
+        const int width = ::GetSystemMetrics(SM_CXSCREEN);
+        window_ = ::CreateWindowExW(0, L"HalvexHookTestFront", L"In front", WS_OVERLAPPEDWINDOW, width - 320, 60, 300,
+                                    200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    FrontWindow(const FrontWindow&) = delete;
+    FrontWindow& operator=(const FrontWindow&) = delete;
+    ~FrontWindow() { ::DestroyWindow(window_); }
+    HWND handle() const noexcept { return window_; }
+    void Activate()
+    {
+        ::ShowWindow(window_, SW_SHOW);
+        ::SetForegroundWindow(window_);
+        PumpMessages();
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+    {
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_TASKLIST)
+            return 0;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+// What the foreground watch may have seen, for a failure's message.
+inline std::string WhyShown(HWND menu)
+{
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    HWND foreground = ::GetForegroundWindow();
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(foreground, &process);
+    const RECT r = RectOf(menu);
+    const std::wstring cls = ClassNameOf(foreground);
+    char text[300];
+    std::snprintf(text, sizeof(text),
+                  "pointer %ld,%ld (buttons %d %d); foreground %s of process %lu; menu at %ld,%ld-%ld,%ld", cursor.x,
+                  cursor.y, ::GetAsyncKeyState(VK_LBUTTON) < 0, ::GetAsyncKeyState(VK_RBUTTON) < 0,
+                  std::string(cls.begin(), cls.end()).c_str(), static_cast<unsigned long>(process), r.left, r.top,
+                  r.right, r.bottom);
+    return text;
+}
+
+// The menu hidden, its foreground watch done with it, and a window of the test in front that gets
+// the keys that pass. The menu may still be on its way in front (a show that has made it visible but
+// not yet active), so the test window takes the foreground again whenever it has lost it.
+inline void SettleHidden(HWND menu, FrontWindow& front)
+{
+    const POINT away{::GetSystemMetrics(SM_CXSCREEN) - 30, 30};
+    MoveMouse(away.x, away.y);
+    front.Activate();
+    ASSERT_TRUE(WaitFor([&] {
+        if (!IsShown(menu))
+            return true;
+        // The pointer must be off the menu, or the watch keeps the menu open.
+        POINT cursor{};
+        if (::GetCursorPos(&cursor) && (cursor.x != away.x || cursor.y != away.y))
+            MoveMouse(away.x, away.y);
+        if (::GetForegroundWindow() != front.handle())
+            front.Activate();
+        return false;
+    })) << "the menu did not hide; " << WhyShown(menu);
+}
+
+} // namespace e2e

@@ -1,0 +1,240 @@
+// The Windows keys, Ctrl+Escape and the bottom-left corner, against the real program with its
+// settings seeded in the registry. The test's own hooks, installed before the menu's, see only what
+// the menu lets through; the menu's visibility shows its toggles.
+
+#include "HookWatch.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+struct Seed {
+    bool mouse = false;
+    bool leftWin = false;
+    bool rightWin = false;
+};
+
+class Hooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HalvexSettingsKey().Delete();
+        ASSERT_TRUE(older_.installed());
+        taskbar_.emplace();
+    }
+    void TearDown() override
+    {
+        menu_.Stop();
+        HalvexSettingsKey().Delete();
+    }
+
+    static void SeedSettings(const Seed& seed)
+    {
+        const RegistryKey key = HalvexSettingsKey();
+        key.SetDword(L"OverrideMouseClick", seed.mouse);
+        key.SetDword(L"OverrideLeftWinClick", seed.leftWin);
+        key.SetDword(L"OverrideRightWinClick", seed.rightWin);
+    }
+
+    // Starts the menu and waits until it is on screen and has settled hidden, with a test window in
+    // front. expectedThreads: how many hook threads it must run.
+    void StartMenu(int expectedThreads)
+    {
+        menu_.Stop();
+        menu_ = Process::Start(HalvexExe());
+        window_ = WaitForWindow({menu_.id(), L"THalvexForm", true});
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return HookThreads(menu_.id()) == expectedThreads; }))
+            << HookThreads(menu_.id()) << " hook threads";
+        SettleHidden(window_, front_);
+    }
+
+    // Everything the test's hook saw up to the marker.
+    std::vector<SeenEvent> Seen()
+    {
+        auto seen = older_.TakeUntilMarker();
+        EXPECT_TRUE(seen.has_value()) << "the marker key never came through";
+        return seen.value_or(std::vector<SeenEvent>{});
+    }
+
+    // After the menu has handled all it was sent so far, it is still hidden: nothing toggled it.
+    void ExpectNoToggle()
+    {
+        ASSERT_TRUE(MenuHandledItsQueue(window_));
+        EXPECT_FALSE(IsShown(window_)) << "the menu was toggled";
+    }
+
+    OlderHook older_;
+    FrontWindow front_;
+    std::optional<TaskbarStandIn> taskbar_;
+    Process menu_;
+    HWND window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(Hooks, AFreshUserHasNoHookThreadAndEveryGesturePasses)
+{
+    StartMenu(0);
+    const int h = ::GetSystemMetrics(SM_CYSCREEN);
+    PressKey(VK_LWIN);
+    PressKey(VK_RWIN);
+    PressKeys({VK_LCONTROL, VK_ESCAPE});
+    ReleaseLeftButtonAt({0, h - 1});
+    const std::vector<SeenEvent> expected{Down(VK_LWIN),     Up(VK_LWIN),    Down(VK_RWIN),     Up(VK_RWIN),
+                                          Down(VK_LCONTROL), Down(VK_ESCAPE), Up(VK_ESCAPE),    Up(VK_LCONTROL),
+                                          Release()};
+    const auto seen = Seen();
+    EXPECT_EQ(seen, expected) << Describe(seen);
+    ExpectNoToggle();
+    EXPECT_EQ(HookThreads(menu_.id()), 0);
+}
+
+TEST_F(Hooks, AWindowsKeyTapTogglesOnlyForItsOwnSetting)
+{
+    struct Case {
+        const char* name;
+        Seed seed;
+        WORD watched;
+        WORD other;
+    };
+    const Case cases[] = {
+        {"left", {false, true, false}, VK_LWIN, VK_RWIN},
+        {"right", {false, false, true}, VK_RWIN, VK_LWIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedSettings(c.seed);
+        StartMenu(1);
+
+        // A tap of the watched key opens the menu, and again closes it; Windows sees none of it.
+        PressKey(c.watched);
+        EXPECT_TRUE(WaitFor([&] { return IsShown(window_); })) << "the tap did not open the menu";
+        MoveMouse(::GetSystemMetrics(SM_CXSCREEN) - 30, 30);
+        PressKey(c.watched);
+        EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the second tap did not close the menu";
+        auto seen = Seen();
+        EXPECT_TRUE(seen.empty()) << Describe(seen);
+
+        // The other key passes untouched and toggles nothing.
+        SettleHidden(window_, front_);
+        PressKey(c.other);
+        seen = Seen();
+        EXPECT_EQ(seen, (std::vector<SeenEvent>{Down(c.other), Up(c.other)})) << Describe(seen);
+        ExpectNoToggle();
+    }
+}
+
+TEST_F(Hooks, WinETypesThroughWithExactlyOneReplayedWindowsPress)
+{
+    SeedSettings({false, true, false});
+    StartMenu(1);
+    KeyDown(VK_LWIN);
+    KeyDown('E');
+    KeyUp('E');
+    KeyUp(VK_LWIN);
+    const auto seen = Seen();
+    // The held key's press is injected as E goes down; where it lands beside E's press depends on
+    // how the system queues an injection made inside a hook.
+    const std::vector<SeenEvent> replayFirst{Down(VK_LWIN), Down('E'), Up('E'), Up(VK_LWIN)};
+    const std::vector<SeenEvent> replayAfter{Down('E'), Down(VK_LWIN), Up('E'), Up(VK_LWIN)};
+    EXPECT_TRUE(seen == replayFirst || seen == replayAfter) << Describe(seen);
+    ExpectNoToggle();
+}
+
+TEST_F(Hooks, CtrlEscapeTogglesOnlyWhileAWindowsKeySettingIsOn)
+{
+    struct Case {
+        const char* name;
+        Seed seed;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"left Windows key", {false, true, false}, true},
+        {"right Windows key", {false, false, true}, true},
+        {"corner only", {true, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedSettings(c.seed);
+        StartMenu(1);
+        PressKeys({VK_LCONTROL, VK_ESCAPE});
+        if (c.toggles) {
+            EXPECT_TRUE(WaitFor([&] { return IsShown(window_); })) << "Ctrl+Escape did not open the menu";
+            const auto seen = Seen();
+            EXPECT_EQ(seen, (std::vector<SeenEvent>{Down(VK_LCONTROL), Up(VK_ESCAPE), Up(VK_LCONTROL)}))
+                << Describe(seen);
+        } else {
+            const auto seen = Seen();
+            EXPECT_EQ(seen, (std::vector<SeenEvent>{Down(VK_LCONTROL), Down(VK_ESCAPE), Up(VK_ESCAPE),
+                                                    Up(VK_LCONTROL)}))
+                << Describe(seen);
+            ExpectNoToggle();
+        }
+    }
+}
+
+TEST_F(Hooks, AReleaseInTheCornerTogglesOnlyOnItsOutermostPixelsOrOverTheSwitcher)
+{
+    const int h = ::GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* name;
+        POINT at;
+        int switchList;  // size of the switcher tile in the corner, 0 for none
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"the corner pixel", {0, h - 1}, 0, true},
+        {"two pixels in", {2, h - 2}, 0, true},
+        {"three pixels to the right", {3, h - 1}, 0, false},
+        {"three pixels up", {0, h - 3}, 0, false},
+        {"ten pixels away", {10, h - 11}, 0, false},
+        {"ten pixels away over the switcher", {10, h - 11}, 20, true},
+    };
+    SeedSettings({true, false, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        taskbar_.reset();
+        taskbar_.emplace(L"bottom", 40, c.switchList);
+        StartMenu(1);
+        ReleaseLeftButtonAt(c.at);
+        if (c.toggles) {
+            EXPECT_TRUE(WaitFor([&] { return IsShown(window_); })) << "the release did not open the menu";
+            const auto seen = Seen();
+            EXPECT_TRUE(seen.empty()) << Describe(seen);
+        } else {
+            const auto seen = Seen();
+            ASSERT_EQ(seen.size(), 1u) << Describe(seen);
+            EXPECT_EQ(seen[0].point.x, c.at.x);
+            EXPECT_EQ(seen[0].point.y, c.at.y);
+            ExpectNoToggle();
+        }
+        menu_.Stop();
+    }
+}
+
+TEST_F(Hooks, SettingsStoredWithWrongTypesStillStartTheMenu)
+{
+    const RegistryKey key = HalvexSettingsKey();
+    key.SetString(L"OverrideLeftWinClick", L"1");
+    key.SetBinary(L"OverrideMouseClick", {1, 0});
+    key.SetDword(L"OverrideRightWinClick", 1);
+    StartMenu(1);
+
+    // The readable value loads: the right key opens the menu.
+    PressKey(VK_RWIN);
+    EXPECT_TRUE(WaitFor([&] { return IsShown(window_); })) << "the right Windows key did not open the menu";
+    SettleHidden(window_, front_);
+    // The unreadable ones are at their defaults: the left key and the corner pass.
+    const int h = ::GetSystemMetrics(SM_CYSCREEN);
+    PressKey(VK_LWIN);
+    ReleaseLeftButtonAt({0, h - 1});
+    const auto seen = Seen();
+    EXPECT_EQ(seen, (std::vector<SeenEvent>{Down(VK_LWIN), Up(VK_LWIN), Release()})) << Describe(seen);
+    ExpectNoToggle();
+    // Nothing stored was written over.
+    EXPECT_EQ(key.GetString(L"OverrideLeftWinClick"), L"1");
+    EXPECT_EQ(key.GetBinary(L"OverrideMouseClick"), (std::vector<BYTE>{1, 0}));
+}
