@@ -6,6 +6,7 @@
 // the button is checked by its window tree and rectangles, never by the screen's pixels.
 
 #include "E2E.h"
+#include "HookWatch.h"
 #include "taskbar/StandInProtocol.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,16 @@ using namespace e2e;
 
 namespace {
 
-constexpr int MenuWidth = 401;
 constexpr int MenuHeight = 523;
 constexpr wchar_t PanelClass[] = L"THalvexStartButton";
 constexpr wchar_t PictureClass[] = L"THalvexWinLogo";
 
+// The button's tick runs every 10 ms, so it follows a change at once on any machine; the deadline
+// only has to outlast a loaded bench, where the menu process may wait a long while for the processor.
+constexpr Duration FollowDeadline = std::chrono::seconds(5);
+
 int ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
-
-// A loaded bench stretches every deadline by HALVEX_TIME_SCALE (default 1).
-Duration Scaled(Duration d)
-{
-    const char* scale = std::getenv("HALVEX_TIME_SCALE");
-    const double factor = scale ? std::atof(scale) : 1.0;
-    return Duration(static_cast<long long>(static_cast<double>(d.count()) * (factor >= 1.0 ? factor : 1.0)));
-}
 
 std::string Show(const RECT& r)
 {
@@ -146,7 +142,7 @@ TEST(StartButton, TakesABandBackAsideWheneverTheTaskbarPutsItAtItsEdge)
         SCOPED_TRACE(left);
         ::SetWindowPos(taskbar.bands(), nullptr, left, 0, aside.right - left, aside.bottom,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        EXPECT_TRUE(WaitFor([&] { return Same(RectInParent(taskbar.bands()), aside); }, Scaled(1s)))
+        EXPECT_TRUE(WaitFor([&] { return Same(RectInParent(taskbar.bands()), aside); }, Scaled(FollowDeadline)))
             << Show(RectInParent(taskbar.bands()));
     }
     EXPECT_TRUE(PlacedInBottomTaskbar(taskbar.tray()));
@@ -216,15 +212,18 @@ TEST(StartButton, FollowsTheTaskbarToAnotherEdgeWhileTheMenuRuns)
         const char* name;
         standin::Edge edge;
         int thickness;
+        // The menu's left edge, counted from the screen's right edge when atRight (the menu's width
+        // follows its right column's captions).
+        bool atRight;
         int menuLeft, menuTop;
         RECT bands, panel;
     };
     const int w = ScreenWidth(), h = ScreenHeight(), rest = standin::NotificationAreaLength;
     const Case cases[] = {
-        {"to the left", standin::Edge::Left, 62, 62, 0, {0, 45, 62, h - rest}, {0, 0, 62, 45}},
-        {"to the right", standin::Edge::Right, 62, w - MenuWidth - 62, 0, {0, 45, 62, h - rest}, {0, 0, 62, 45}},
+        {"to the left", standin::Edge::Left, 62, false, 62, 0, {0, 45, 62, h - rest}, {0, 0, 62, 45}},
+        {"to the right", standin::Edge::Right, 62, true, 62, 0, {0, 45, 62, h - rest}, {0, 0, 62, 45}},
         // The same size at the other horizontal edge: the bands' rectangle in the taskbar is the same.
-        {"to the top", standin::Edge::Top, 40, 0, 40, {45, 0, w - rest, 40}, {0, 0, 45, 40}},
+        {"to the top", standin::Edge::Top, 40, false, 0, 40, {45, 0, w - rest, 40}, {0, 0, 45, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +232,8 @@ TEST(StartButton, FollowsTheTaskbarToAnotherEdgeWhileTheMenuRuns)
         ASSERT_NE(menu.window, nullptr);
         ASSERT_TRUE(WaitFor([&] { return PlacedInBottomTaskbar(taskbar.tray()); }));
         ASSERT_EQ(RectOf(menu.window).top, h - MenuHeight - 40);
+        const int menuWidth = RectOf(menu.window).right - RectOf(menu.window).left;
+        const int menuLeft = c.atRight ? w - menuWidth - c.menuLeft : c.menuLeft;
 
         ::SendMessageW(taskbar.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(c.edge), c.thickness);
         ButtonPlace b;
@@ -240,13 +241,38 @@ TEST(StartButton, FollowsTheTaskbarToAnotherEdgeWhileTheMenuRuns)
             [&] {
                 b = ReadButton(taskbar.tray());
                 const RECT m = RectOf(menu.window);
-                return m.left == c.menuLeft && m.top == c.menuTop && Same(b.bandRect, c.bands) &&
+                return m.left == menuLeft && m.top == c.menuTop && Same(b.bandRect, c.bands) &&
                        Same(b.panelRect, c.panel);
             },
-            Scaled(1s));
+            Scaled(FollowDeadline));
         EXPECT_TRUE(followed) << "menu at " << RectOf(menu.window).left << "," << RectOf(menu.window).top
                               << ", bands " << Show(b.bandRect) << ", panel " << Show(b.panelRect);
     }
+}
+
+// The button's tick places the menu again when the taskbar moves, and remembers the foreground window
+// then. With the menu itself in front at that moment, Escape must still leave the menu hidden: it
+// gives the foreground back to the window before the menu, never to the menu.
+TEST(StartButton, EscapeAfterTheTaskbarMovedUnderTheOpenMenuLeavesItHidden)
+{
+    HalvexSettingsKey().Delete();
+    TaskbarStandIn taskbar;
+    RunningMenu menu = StartMenu();
+    ASSERT_NE(menu.window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return PlacedInBottomTaskbar(taskbar.tray()) && IsShown(menu.window); }));
+    ::SetForegroundWindow(menu.window);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == menu.window; }));
+
+    ::SendMessageW(taskbar.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(standin::Edge::Top), 40);
+    ASSERT_TRUE(WaitFor([&] { return RectOf(menu.window).top == 40; }, Scaled(FollowDeadline)))
+        << "the menu did not follow the taskbar to the top";
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == menu.window; }));
+
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !IsShown(menu.window); }));
+    ASSERT_TRUE(MenuHandledItsQueue(menu.window));
+    EXPECT_FALSE(IsShown(menu.window)) << "the menu came back after Escape";
+    HalvexSettingsKey().Delete();
 }
 
 TEST(StartButton, ComesBackEachTimeTheShellRestarts)
@@ -260,7 +286,7 @@ TEST(StartButton, ComesBackEachTimeTheShellRestarts)
         // A gap as when Explorer's process ends and a new one starts: meanwhile there is no taskbar.
         HWND tray = RestartTaskbar(taskbar, 300ms);
         ASSERT_NE(tray, nullptr) << "the stand-in did not restart";
-        EXPECT_TRUE(WaitFor([&] { return PlacedInBottomTaskbar(tray); }, Scaled(1s)))
+        EXPECT_TRUE(WaitFor([&] { return PlacedInBottomTaskbar(tray); }, Scaled(FollowDeadline)))
             << "panel " << Show(ReadButton(tray).panelRect) << ", bands " << Show(ReadButton(tray).bandRect);
         EXPECT_EQ(ProcessOf(PanelIn(tray)), menu.process.id());
     }
