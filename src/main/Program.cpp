@@ -5,6 +5,7 @@
 #include "app/ShellIntegration.h"
 #include "main/CommandLine.h"
 #include "main/PinHandOver.h"
+#include "main/StartButtonSeam.h"
 #include "menu/MainForm.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
@@ -54,7 +55,11 @@ void RunResidentMenu(bool startHidden)
         return;
 
     TAppSeams appSeams;
-    TMainForm form(appSeams.Seams());
+    TStartButtonSeam startButton;
+    TMenuSeams seams = appSeams.Seams();
+    seams.startButton = &startButton;
+    TMainForm form(seams);
+    startButton.Attach(form);
     if (!form.CreateMenuWindow()) {
         Log(L"Program.RunResidentMenu: the menu window could not be created");
         return;

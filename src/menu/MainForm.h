@@ -186,6 +186,12 @@ private:
 
     // The program's own record that the window is shown; a minimised window counts as hidden.
     bool Shown = false;
+    // A show or hide is under way. Showing and hiding make Windows talk to other threads (the taskbar
+    // holding the start button, the window given the foreground), and a message sent to the menu from
+    // another thread is served inside that wait; a toggle that comes then waits for its turn.
+    bool changingVisibility = false;
+    // The window that had the foreground when the menu was last shown or placed, given the foreground
+    // back when Escape or the toggle hides the menu.
     HWND PreviousForegroundWindow = nullptr;
     int MenuTop = 0;
     int MenuLeft = 0;

@@ -5,6 +5,7 @@
 
 #include "menu/Placement.h"
 #include "platform/Closing.h"
+#include "platform/Messages.h"
 
 namespace halvex {
 
@@ -22,6 +23,19 @@ RECT PrimaryMonitorRect()
         return info.rcMonitor;
     return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
+
+// Marks a show or hide as under way for as long as it lasts.
+class TVisibilityChange {
+public:
+    explicit TVisibilityChange(bool& underWay) noexcept : flag(underWay), outer(underWay) { flag = true; }
+    TVisibilityChange(const TVisibilityChange&) = delete;
+    TVisibilityChange& operator=(const TVisibilityChange&) = delete;
+    ~TVisibilityChange() { flag = outer; }
+
+private:
+    bool& flag;
+    bool outer;
+};
 
 } // namespace
 
@@ -49,6 +63,7 @@ void TMainForm::ShowMenu()
 {
     if (Closing)
         return;
+    const TVisibilityChange change(changingVisibility);
     PreviousForegroundWindow = ::GetForegroundWindow();
     // A round trip through the minimised state makes Windows show the window restored and in front.
     SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
@@ -68,6 +83,7 @@ void TMainForm::StopPanning()
 
 void TMainForm::HideMenu()
 {
+    const TVisibilityChange change(changingVisibility);
     StopForegroundWatch();
     StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
@@ -170,6 +186,14 @@ void TMainForm::tmrForegroundCheckerTimer()
 
 void TMainForm::ToggleMenu()
 {
+    // Sent while the menu is being shown or hidden, the toggle would judge a state that is half made:
+    // Escape's hide has the window off the screen but not yet recorded as hidden, and the toggle that
+    // should bring it back would hide it again. It comes back once the change is complete.
+    if (changingVisibility) {
+        ::PostMessageW(handle(), WM_TOGGLE_MENU, 0, MessageMarker);
+        return;
+    }
+    const TVisibilityChange change(changingVisibility);
     if (!Shown) {
         ShowMenu();
         return;

@@ -224,3 +224,55 @@ TEST(TaskbarStandIn, ShowsTheSwitcherTileInTheBottomLeftCornerWhenAsked)
     POINT corner{1, ScreenHeight() - 2};
     EXPECT_EQ(ClassNameOf(::WindowFromPoint(corner)), L"ImmersiveSwitchList");
 }
+
+namespace {
+
+// A hidden top-level window of the test, counting the "TaskbarCreated" broadcasts it receives.
+int taskbarCreatedSeen = 0;
+
+LRESULT CALLBACK CountTaskbarCreated(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    if (message == taskbarCreated)
+        ++taskbarCreatedSeen;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST(TaskbarStandIn, RestartsAsExplorerDoesAndSaysSoToEveryTopLevelWindow)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountTaskbarCreated;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TaskbarCreatedListener";
+    ::RegisterClassW(&wc);
+    HWND listener = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                      nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(listener, nullptr);
+    taskbarCreatedSeen = 0;
+
+    TaskbarStandIn taskbar(L"left", 50);
+    HWND first = taskbar.tray();
+    // A window placed into the taskbar goes with it, as the start button does with Explorer.
+    HWND guest = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, listener, nullptr,
+                                   wc.hInstance, nullptr);
+    ASSERT_NE(::SetParent(guest, first), nullptr);
+
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        HWND before = CurrentTray(taskbar);
+        HWND tray = RestartTaskbar(taskbar, 100ms);
+        ASSERT_NE(tray, nullptr);
+        EXPECT_NE(tray, before);
+        EXPECT_FALSE(::IsWindow(before));
+        EXPECT_EQ(::FindWindowW(L"Shell_TrayWnd", nullptr), tray);
+        // Same edge and thickness, bands laid out afresh at the near end.
+        EXPECT_EQ(RectOf(tray).right, 50);
+        EXPECT_EQ(ClientRectInParent(::FindWindowExW(tray, nullptr, L"ReBarWindow32", nullptr)).top, 0);
+        EXPECT_TRUE(WaitFor([&] { return taskbarCreatedSeen == restart; }));
+    }
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(guest); })) << "a window placed in the old taskbar outlived it";
+    EXPECT_TRUE(taskbar.process().running());
+    ::DestroyWindow(listener);
+}

@@ -997,4 +997,46 @@ long TaskbarStandIn::TaskListRequests() const
     return static_cast<long>(SendTo(tray_, standin::WM_STANDIN_TASKLIST_COUNT, 0, 0));
 }
 
+// ---- The taskbar's restart and the windows inside it -------------------------------------------
+
+HWND CurrentTray(TaskbarStandIn& taskbar)
+{
+    const auto trays = FindWindows({taskbar.process().id(), L"Shell_TrayWnd", true});
+    return trays.empty() ? nullptr : trays.front();
+}
+
+HWND RestartTaskbar(TaskbarStandIn& taskbar, Duration gap, Duration deadline)
+{
+    HWND old = CurrentTray(taskbar);
+    if (!old || !::PostMessageW(old, standin::WM_STANDIN_RESTART, static_cast<WPARAM>(gap.count()), 0))
+        return nullptr;
+    HWND renewed = nullptr;
+    WaitFor(
+        [&] {
+            HWND now = CurrentTray(taskbar);
+            HWND container = now && now != old ? ::FindWindowExW(now, nullptr, L"ReBarWindow32", nullptr) : nullptr;
+            RECT r{};
+            if (!container || !::GetWindowRect(container, &r) || r.right <= r.left || r.bottom <= r.top)
+                return false;
+            renewed = now;
+            return true;
+        },
+        deadline);
+    return renewed;
+}
+
+RECT RectInParent(HWND child)
+{
+    RECT r = RectOf(child);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
 } // namespace e2e

@@ -246,4 +246,16 @@ private:
     HWND tray_ = nullptr;
 };
 
+// ---- The taskbar's restart and the windows inside it -------------------------------------------
+
+// The stand-in's taskbar window as it is now (a restart replaces it), or nullptr.
+HWND CurrentTray(TaskbarStandIn& taskbar);
+// Restarts the stand-in's taskbar as Explorer does: the window goes, a new one comes after the gap
+// and "TaskbarCreated" is broadcast. The new taskbar window once its bands are laid out, or nullptr.
+HWND RestartTaskbar(TaskbarStandIn& taskbar, Duration gap = 0ms, Duration deadline = DefaultDeadline);
+// A child window's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND child);
+// The process that owns a window.
+DWORD ProcessOf(HWND window);
+
 } // namespace e2e

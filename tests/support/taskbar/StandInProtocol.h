@@ -16,6 +16,11 @@ inline constexpr UINT WM_STANDIN_RELAYOUT = WM_APP + 2;
 // Moves the taskbar to another edge: wParam the edge (Edge below), lParam the thickness.
 inline constexpr UINT WM_STANDIN_MOVE = WM_APP + 3;
 
+// Restarts the taskbar as Explorer does when it restarts: the taskbar window (and the bands in it)
+// is destroyed, a new one is made wParam milliseconds later, and the registered message
+// "TaskbarCreated" is broadcast to every top-level window. Post it: the window it is sent to goes.
+inline constexpr UINT WM_STANDIN_RESTART = WM_APP + 4;
+
 // Numbered as the menu numbers taskbar edges.
 enum class Edge : int { Top = 1, Bottom = 2, Left = 3, Right = 4 };
 

@@ -1,7 +1,8 @@
 // Plays the part of the Windows 8 taskbar, which Wine does not have: a top-level "Shell_TrayWnd" at a
 // chosen screen edge with a "ReBarWindow32" task band container that it lays out again at its edge
 // whenever it changes (as Explorer does), optionally the switcher tile "ImmersiveSwitchList" in the
-// bottom-left corner, and a count of the SC_TASKLIST requests that would open the Start screen.
+// bottom-left corner, and a count of the SC_TASKLIST requests that would open the Start screen. It can
+// restart as Explorer does: its taskbar window goes, a new one comes and "TaskbarCreated" is broadcast.
 //
 //   TaskbarStandIn.exe [--edge bottom|top|left|right] [--thickness N] [--switch-list[=SIZE]]
 
@@ -27,9 +28,12 @@ struct Options {
 };
 
 Options options;
+HINSTANCE instance = nullptr;
 HWND tray = nullptr;
 HWND bands = nullptr;
 LONG taskListRequests = 0;
+// Set while the taskbar window is destroyed to be made again: its end does not end the program.
+bool restarting = false;
 
 bool IsHorizontal(Edge edge) { return edge == Edge::Top || edge == Edge::Bottom; }
 
@@ -68,6 +72,31 @@ void PlaceTray()
     LayOutBands();
 }
 
+bool CreateTray();
+
+void CALLBACK FinishRestart(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    restarting = false;
+    if (!CreateTray()) {
+        ::PostQuitMessage(1);
+        return;
+    }
+    // Explorer tells every top-level window that its taskbar is back.
+    ::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+}
+
+// The old taskbar goes with everything in it (the windows other programs put there too); the new
+// one comes after the gap, on a timer, so that the message loop runs meanwhile.
+void Restart(UINT gapMs)
+{
+    restarting = true;
+    ::DestroyWindow(tray);
+    tray = nullptr;
+    bands = nullptr;
+    ::SetTimer(nullptr, 0, gapMs, FinishRestart);
+}
+
 LRESULT CALLBACK TrayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -92,8 +121,12 @@ LRESULT CALLBACK TrayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         options.thickness = static_cast<int>(lParam);
         PlaceTray();
         return 1;
+    case standin::WM_STANDIN_RESTART:
+        Restart(static_cast<UINT>(wParam));
+        return 0;
     case WM_DESTROY:
-        ::PostQuitMessage(0);
+        if (!restarting)
+            ::PostQuitMessage(0);
         return 0;
     default:
         break;
@@ -135,6 +168,22 @@ bool ParseOptions(int argc, wchar_t** argv)
     return true;
 }
 
+// Topmost and shown, so that FindWindowW finds this window before the hidden "Shell_TrayWnd" that
+// Wine's own explorer keeps.
+bool CreateTray()
+{
+    RECT r = TrayRect(options.edge, options.thickness);
+    tray = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"",
+                             WS_POPUP | WS_CLIPCHILDREN, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             nullptr, nullptr, instance, nullptr);
+    if (!tray)
+        return false;
+    bands = ::CreateWindowExW(0, L"ReBarWindow32", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                              tray, nullptr, instance, nullptr);
+    PlaceTray();
+    return true;
+}
+
 // Tells the caller how to call the stand-in. A message box would wait for a click that never comes on a
 // headless bench; the standard error handle goes to whoever started the stand-in.
 void PrintUsage()
@@ -149,8 +198,9 @@ void PrintUsage()
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE module, HINSTANCE, PWSTR, int)
 {
+    instance = module;
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (!argv || !ParseOptions(argc, argv)) {
@@ -168,14 +218,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (!::RegisterClassW(&wc))
         return 1;
 
-    // Topmost and shown, so that FindWindowW finds this window before the hidden "Shell_TrayWnd" that
-    // Wine's own explorer keeps.
-    RECT r = TrayRect(options.edge, options.thickness);
-    tray = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"",
-                             WS_POPUP | WS_CLIPCHILDREN, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             nullptr, nullptr, instance, nullptr);
-    if (!tray)
-        return 1;
     // The task band container only has to be found by its class and moved; a window of our own under
     // that name keeps exactly the place it is given (a real rebar without bands shrinks itself).
     WNDCLASSW bandClass{};
@@ -185,9 +227,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     bandClass.lpszClassName = L"ReBarWindow32";
     if (!::RegisterClassW(&bandClass))
         return 1;
-    bands = ::CreateWindowExW(0, L"ReBarWindow32", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                              tray, nullptr, instance, nullptr);
-    PlaceTray();
+    if (!CreateTray())
+        return 1;
 
     if (options.switchListSize > 0) {
         WNDCLASSW tile{};
