@@ -83,11 +83,11 @@ ButtonPlace ReadButton(HWND tray)
     return place;
 }
 
-// The button as it stands in a bottom taskbar 40 pixels high.
+// The button as it stands in a bottom taskbar 40 pixels high, shown.
 bool PlacedInBottomTaskbar(HWND tray)
 {
     const ButtonPlace b = ReadButton(tray);
-    return b.panel && Same(b.panelRect, {0, 0, 45, 40}) && Same(b.pictureRect, {6, 4, 38, 36}) &&
+    return b.panel && ::IsWindowVisible(b.panel) && Same(b.panelRect, {0, 0, 45, 40}) && Same(b.pictureRect, {6, 4, 38, 36}) &&
            Same(b.bandRect, {45, 0, ScreenWidth() - standin::NotificationAreaLength, 40});
 }
 
@@ -115,9 +115,12 @@ TEST(StartButton, StandsAtTheTaskbarsNearEndWithTheBandsMovedAside)
         RunningMenu menu = StartMenu();
         ASSERT_NE(menu.window, nullptr);
         ButtonPlace b;
+        // The panel moves into the taskbar first and is shown and raised a moment later: the checks
+        // below look at it once it has settled.
         const bool placed = WaitFor([&] {
             b = ReadButton(taskbar.tray());
-            return b.panel && Same(b.bandRect, c.bands) && Same(b.panelRect, c.panel);
+            return b.panel && Same(b.bandRect, c.bands) && Same(b.panelRect, c.panel) &&
+                   ::IsWindowVisible(b.panel) && ::GetWindow(taskbar.tray(), GW_CHILD) == b.panel;
         });
         EXPECT_TRUE(placed) << "panel " << Show(b.panelRect) << ", bands " << Show(b.bandRect);
         EXPECT_TRUE(Same(b.pictureRect, c.picture)) << "picture " << Show(b.pictureRect);
