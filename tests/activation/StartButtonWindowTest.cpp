@@ -104,7 +104,11 @@ TEST(StartButtonWindow, AsksTheMenuToFindItsPlaceWhenTheTaskbarChanges)
         placed = e2e::RectInParent(taskbar.bands());
         return placed.left == StartButtonThickness;
     }));
-    e2e::Pause(std::chrono::milliseconds(200));  // twenty ticks
+    // The ticks are running: a band put back at the taskbar's edge, at the same size, is moved aside
+    // again by the next one, which finds the taskbar itself unchanged.
+    ::SetWindowPos(taskbar.bands(), nullptr, 0, placed.top, placed.right, placed.bottom - placed.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::RectInParent(taskbar.bands()).left == StartButtonThickness; }));
     EXPECT_EQ(positions, 1);
     // A taller taskbar changes the bands' bottom.
     ::SendMessageW(taskbar.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(standin::Edge::Bottom), 60);
