@@ -1,26 +1,40 @@
 #pragma once
 
 // The menu window's seams, as the program wires them: the settings store, the program's own
-// secondary windows for the foreground watch, and the input hooks.
+// secondary windows for the foreground watch, the input hooks and the system's power functions.
 
 #include "activation/Hook.h"
+#include "app/About.h"
 #include "app/Options.h"
 #include "app/Settings.h"
 #include "menu/MenuSeams.h"
+#include "menu/Shutdown.h"
 
 namespace halvex {
 
 class TAppSeams final : public IMenuSettings, public ISecondaryWindows, public IInputHooks {
 public:
+    // A process started at logon ("/startup") opens no About window.
+    explicit TAppSeams(bool startedAtLogon = false) noexcept : startedAtLogon_(startedAtLogon) {}
+
     void LoadSettings() override { halvex::LoadSettings(); }
-    // The Options dialog may have the foreground while the menu stays open behind it.
+    // The Options dialog and the About window may have the foreground while the menu stays open
+    // behind them.
     [[nodiscard]] bool KeepsMenuOpen(HWND foreground) const override
     {
-        HWND options = OptionsWindow();
-        return options && (foreground == options || ::GetAncestor(foreground, GA_ROOT) == options);
+        for (HWND own : {OptionsWindow(), AboutWindow()}) {
+            if (own && (foreground == own || ::GetAncestor(foreground, GA_ROOT) == own))
+                return true;
+        }
+        return false;
     }
-    // The right column's "Options" entry.
+    // The right column's "Options" and "About the program" entries.
     void ShowOptions() override { halvex::ShowOptions(); }
+    void ShowAbout() override
+    {
+        if (!startedAtLogon_)
+            halvex::ShowAbout();
+    }
     void StartHooks(HWND menuWindow) override { halvex::StartHooks(menuWindow); }
     void StopHooks() override { halvex::StopHooks(); }
 
@@ -31,8 +45,12 @@ public:
         seams.settings = this;
         seams.secondaryWindows = this;
         seams.hooks = this;
+        seams.power = &SystemPowerPlatform();
         return seams;
     }
+
+private:
+    bool startedAtLogon_;
 };
 
 } // namespace halvex

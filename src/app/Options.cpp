@@ -2,12 +2,12 @@
 
 #include "activation/Hook.h"
 #include "activation/Settings.h"
+#include "app/SecondaryWindow.h"
 #include "app/Settings.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
 
-#include <algorithm>
 
 namespace halvex {
 
@@ -33,16 +33,6 @@ int PointsToPixels(int points, HWND window)
 
 void SetChecked(HWND box, bool on) { ::SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 bool IsChecked(HWND box) { return ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-// The menu window of this process, when it is on screen.
-HWND ShownMenuWindow()
-{
-    HWND menu = ::FindWindowW(MenuWindowClass, nullptr);
-    DWORD process = 0;
-    if (!menu || !::GetWindowThreadProcessId(menu, &process) || process != ::GetCurrentProcessId())
-        return nullptr;
-    return ::IsWindowVisible(menu) && !::IsIconic(menu) ? menu : nullptr;
-}
 
 } // namespace
 
@@ -87,32 +77,6 @@ void TOptionsForm::CreateControls()
     btnCancel = make(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 205, 124, 75, 25, IDCANCEL);
 }
 
-void TOptionsForm::CenterOverMenu()
-{
-    RECT frame{};
-    ::GetWindowRect(handle(), &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    HWND menu = ShownMenuWindow();
-    RECT over{};
-    if (menu)
-        ::GetWindowRect(menu, &over);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    ::GetMonitorInfoW(menu ? ::MonitorFromWindow(menu, MONITOR_DEFAULTTOPRIMARY)
-                           : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY),
-                      &monitor);
-    if (!menu)
-        over = monitor.rcWork;
-    // Centred, but never off the screen's work area.
-    const RECT& work = monitor.rcWork;
-    const int left = std::clamp<int>((over.left + over.right - width) / 2, work.left,
-                                     std::max<int>(work.left, work.right - width));
-    const int top = std::clamp<int>((over.top + over.bottom - height) / 2, work.top,
-                                    std::max<int>(work.top, work.bottom - height));
-    ::SetWindowPos(handle(), HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 void TOptionsForm::ShowForm()
 {
     // The logon start is shown as it is in the Run key, whatever was stored: the user may have
@@ -121,7 +85,7 @@ void TOptionsForm::ShowForm()
     SetChecked(chkClick, OverrideMouseClick);
     SetChecked(chkWinButton, OverrideLeftWinClick);
     SetChecked(chkWinKeyRight, OverrideRightWinClick);
-    CenterOverMenu();
+    CenterOverMenu(handle());
     focusedControl = chkAutostart;
     ::ShowWindow(handle(), SW_SHOW);
     ::SetForegroundWindow(handle());
@@ -155,16 +119,9 @@ LRESULT TOptionsForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED)
             btnCancelClick();
         return 0;
-    case WM_NEXTDLGCTL: {
-        // The dialog navigation of the message loop (IsDialogMessage) moves the focus through this
-        // message, which only a dialog's default procedure would otherwise answer: lParam set, wParam
-        // is the control; else wParam tells backwards from forwards through the tab stops.
-        HWND next = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                   : ::GetNextDlgTabItem(handle(), ::GetFocus(), wParam != 0);
-        if (next && ::IsChild(handle(), next))
-            ::SetFocus(next);
+    case WM_NEXTDLGCTL:
+        MoveDialogFocus(handle(), wParam, lParam);
         return 0;
-    }
     case WM_CLOSE:
         // The close box and Alt+F4 are Cancel.
         btnCancelClick();
@@ -193,32 +150,10 @@ LRESULT TOptionsForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void ShowOptions() noexcept
-{
-    try {
-        if (!OptionsForm) {
-            auto* form = new TOptionsForm;
-            if (!form->CreateForm()) {
-                delete form;
-                Log(L"Options.ShowOptions: the dialog could not be created");
-                return;
-            }
-            OptionsForm = form;
-        }
-        OptionsForm->ShowForm();
-    } catch (...) {
-        Log(L"Options.ShowOptions: unexpected failure");
-    }
-}
+void ShowOptions() noexcept { ShowSecondaryForm(OptionsForm, L"Options.ShowOptions"); }
 
 HWND OptionsWindow() noexcept { return OptionsForm ? OptionsForm->handle() : nullptr; }
 
-bool IsOptionsDialogMessage(MSG& msg) noexcept
-{
-    HWND dialog = OptionsWindow();
-    if (!dialog || !::IsWindowVisible(dialog) || (msg.hwnd != dialog && !::IsChild(dialog, msg.hwnd)))
-        return false;
-    return ::IsDialogMessageW(dialog, &msg) != FALSE;
-}
+bool IsOptionsDialogMessage(MSG& msg) noexcept { return IsSecondaryDialogMessage(OptionsWindow(), msg); }
 
 } // namespace halvex

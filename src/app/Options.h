@@ -28,7 +28,6 @@ private:
     void CreateControls();
     void btnOKClick();
     void btnCancelClick();
-    void CenterOverMenu();
 
     HWND chkAutostart = nullptr;
     HWND grpShowMenu = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/AppSeams.h"
 #include "app/Options.h"
+#include "app/Reminder.h"
 #include "app/ShellIntegration.h"
 #include "main/CommandLine.h"
 #include "main/PinHandOver.h"
@@ -17,31 +18,12 @@ namespace {
 
 constexpr wchar_t InstanceGuardName[] = L"Halvex";
 constexpr DWORD InstanceGuardSize = 10;
-constexpr UINT ReminderLifetimeMs = 5000;
-
-void RunMessageLoop() noexcept
-{
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 // "/metro": the taskbar opens the Windows Start screen, as the Windows key would without the menu.
 void OpenStartScreen()
 {
     if (HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr))
         ::SendMessageW(taskbar, WM_SYSCOMMAND, SC_TASKLIST, 0);
-}
-
-void CALLBACK EndReminder(HWND, UINT, UINT_PTR, DWORD) noexcept { ::PostQuitMessage(0); }
-
-void ShowReminder()
-{
-    // The hint window comes later; until then the mode keeps its lifetime: five seconds, then the end.
-    ::SetTimer(nullptr, 0, ReminderLifetimeMs, EndReminder);
-    RunMessageLoop();
 }
 
 void RunResidentMenu(bool startHidden)
@@ -54,7 +36,7 @@ void RunResidentMenu(bool startHidden)
     if (guard && ::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
 
-    TAppSeams appSeams;
+    TAppSeams appSeams(startHidden);
     TStartButtonSeam startButton;
     TMenuSeams seams = appSeams.Seams();
     seams.startButton = &startButton;
@@ -68,11 +50,11 @@ void RunResidentMenu(bool startHidden)
         form.HideAtStart();
     else
         form.ShowAtStart();
-    // The Options dialog takes its own keys (Tab, arrows, Enter, Escape); the menu window sees every
-    // other key before the focused control does.
+    // The Options dialog and the About window take their own keys (Tab, arrows, Enter, Escape); the
+    // menu window sees every other key before the focused control does.
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!IsOptionsDialogMessage(msg))
+        if (!IsOptionsDialogMessage(msg) && !IsAboutDialogMessage(msg))
             form.DispatchWithPreview(msg);
     }
 }
@@ -97,7 +79,7 @@ int RunProgram(const std::vector<std::wstring>& arguments) noexcept
             OpenStartScreen();
             break;
         case ProgramMode::Reminder:
-            ShowReminder();
+            RunReminder();
             break;
         case ProgramMode::Startup:
             RunResidentMenu(true);

@@ -108,6 +108,7 @@ void TMainForm::WireEvents()
 
     pnlRight.OnSelectItem = [this](const TRightMenuItem& entry) { lvRightMenuSelectItem(entry); };
     pnlRight.OnAvatarClick = [this] { imgAvatarClick(); };
+    pnlRight.OnShutdownMouseDown = [this](const TRightMenu::TShutdownPress& press) { pbShutdownMouseDown(press); };
 }
 
 TLayoutInput TMainForm::LayoutInput() const

@@ -29,12 +29,17 @@ namespace halvex {
 //   FavoritesAndRecent.cpp  the favorites and recent lists, and dragging rows between them
 //   AllPrograms.cpp         the All Programs tree
 //   RightColumn.cpp         the right column's places, user picture and width
+//   PowerMenu.cpp           the shutdown button and the power menu
 class TMainForm final : public Window {
 public:
     static constexpr int DefaultWidth = 401;
     static constexpr int DefaultHeight = 523;
 
-    explicit TMainForm(TMenuSeams given = {}) : seams(given) {}
+    explicit TMainForm(TMenuSeams given = {}) : seams(given)
+    {
+        if (seams.power)
+            shutdown.emplace(*seams.power);
+    }
 
     // Creates the native window and starts the menu's pieces; the window stays hidden. False when
     // Windows refused to create it.
@@ -134,6 +139,18 @@ private:
     void lvRightMenuSelectItem(const TRightMenuItem& entry);
     void imgAvatarClick();
 
+    // PowerMenu.cpp
+    void pbShutdownMouseDown(const TRightMenu::TShutdownPress& press);
+    // Makes the power menu as it shows now: Sleep and Hibernate only where Windows allows them.
+    [[nodiscard]] UniqueMenu pmShutdownPopup();
+    void Switchuser1Click();
+    void Signout1Click();
+    void Lock1Click();
+    void Restart1Click();
+    void Sleep1Click();
+    void Hibernate1Click();
+    void Closeprogram1Click();
+
     // AllPrograms.cpp
     void vstStartMenuNodeClick(const TNodeClick& click);
     void vstStartMenuKeyDown(WORD key);
@@ -143,6 +160,8 @@ private:
     void PreloadStartMenuIcons();
 
     TMenuSeams seams;
+    // The power actions, when the program gave the window a power seam.
+    std::optional<TShutdown> shutdown;
 
     // The left column.
     TViewMode ViewMode = TViewMode::Default;

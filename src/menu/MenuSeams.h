@@ -11,6 +11,8 @@
 #endif
 #include <windows.h>
 
+#include "menu/Shutdown.h"
+
 namespace halvex {
 
 // The stored settings, loaded once early in the window's creation.
@@ -52,6 +54,8 @@ struct TMenuSeams {
     ISecondaryWindows* secondaryWindows = nullptr;
     IStartButton* startButton = nullptr;
     IInputHooks* hooks = nullptr;
+    // What the shutdown button and the power menu switch off; without it they do nothing.
+    IPowerPlatform* power = nullptr;
 };
 
 } // namespace halvex

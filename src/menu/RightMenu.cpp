@@ -6,6 +6,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 namespace halvex {
 
@@ -22,7 +24,10 @@ constexpr int ShutdownBottomMargin = 6;
 constexpr int ShutdownRightMargin = 6;
 constexpr int PlaceRowHeight = 32;
 constexpr UINT_PTR ListSubclassId = 1;
+constexpr UINT_PTR ShutdownSubclassId = 2;
 constexpr UINT IdAvatar = 201;
+constexpr UINT IdShutdown = 202;
+constexpr wchar_t ShutdownCaption[] = L"Shutdown";
 
 const TRightMenuItem* EntryOf(HWND list, int row)
 {
@@ -39,6 +44,21 @@ void InvalidateListRow(HWND list, int row)
     RECT bounds{};
     if (row >= 0 && ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS))
         ::InvalidateRect(list, &bounds, TRUE);
+}
+
+// The font `points` points larger than `font`, at the screen's resolution.
+UniqueFont LargerFont(HFONT font, int points)
+{
+    LOGFONTW description{};
+    if (!::GetObjectW(font, sizeof(description), &description))
+        return {};
+    HDC screen = ::GetDC(nullptr);
+    const int logPixels = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    const int size = ::MulDiv(std::abs(description.lfHeight), 72, logPixels);
+    description.lfHeight = -::MulDiv(size + points, logPixels, 72);
+    description.lfWidth = 0;
+    return UniqueFont(::CreateFontIndirectW(&description));
 }
 
 } // namespace
@@ -73,6 +93,18 @@ bool TRightMenu::Create(HWND parent, HFONT listFont)
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IdAvatar)), instance, nullptr);
     avatarPicture_ = LoadPicture(IDP_AVATAR);
     avatarFrame_ = LoadPicture(IDP_AVATAR_FRAME);
+
+    // The shutdown button is a button for accessibility tools, named by its caption; it is drawn by
+    // hand and acts on the press of any mouse button, so the button's own handling of presses (its
+    // pressed look, the capture) never runs.
+    pbShutdown_ = ::CreateWindowExW(0, WC_BUTTONW, ShutdownCaption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0,
+                                    0, handle(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IdShutdown)),
+                                    instance, nullptr);
+    if (!pbShutdown_)
+        return false;
+    ::SetWindowSubclass(pbShutdown_, &TRightMenu::ShutdownProc, ShutdownSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    shutdownFont_ = LargerFont(listFont, 1);
+    imgArrow3_ = LoadPicture(IDP_ARROW3);
 
     // A borderless report list in the column's colour, without headers, that never takes the tab.
     lvRightMenu_ = ::CreateWindowExW(0, WC_LISTVIEWW, L"Places",
@@ -167,6 +199,9 @@ void TRightMenu::LayOut()
     ListView_SetColumnWidth(lvRightMenu_, 0, list.right - list.left);
     const RECT& avatar = parts_.imgAvatar;
     ::MoveWindow(imgAvatar_, avatar.left, avatar.top, avatar.right - avatar.left, avatar.bottom - avatar.top, TRUE);
+    const RECT& shutdown = parts_.pbShutdown;
+    ::MoveWindow(pbShutdown_, shutdown.left, shutdown.top, shutdown.right - shutdown.left,
+                 shutdown.bottom - shutdown.top, TRUE);
 }
 
 LRESULT TRightMenu::lvRightMenuAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw)
@@ -247,6 +282,75 @@ void TRightMenu::DrawAvatar(const DRAWITEMSTRUCT& item)
     DrawPicture(dc, avatarFrame_, r.left, r.top);
 }
 
+void TRightMenu::pbShutdownPaint(const DRAWITEMSTRUCT& item)
+{
+    HDC dc = item.hDC;
+    const int w = item.rcItem.right - item.rcItem.left;
+    const int h = item.rcItem.bottom - item.rcItem.top;
+    // No background of its own: the column's colour.
+    ::FillRect(dc, &item.rcItem, MenuBackgroundBrush());
+    const COLORREF ink = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+    // The frame of the whole button, then the frame of its arrow part, as outlines.
+    UniqueResource<traits::GdiObject<HPEN>> pen(::CreatePen(PS_SOLID, 1, ink));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen.get());
+    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(dc, 0, 0, w, h);
+    ::Rectangle(dc, w - 27, 0, w, h);
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    // The caption centred in the part left of the arrow's hit area.
+    HGDIOBJ oldFont = ::SelectObject(dc, shutdownFont_ ? shutdownFont_.get() : listFont_);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ink);
+    const int length = static_cast<int>(std::size(ShutdownCaption) - 1);
+    SIZE text{};
+    ::GetTextExtentPoint32W(dc, ShutdownCaption, length, &text);
+    ::TextOutW(dc, (w - 30 - text.cx) / 2, 1, ShutdownCaption, length);
+    ::SelectObject(dc, oldFont);
+    DrawPicture(dc, imgArrow3_, w - 17, 7);
+}
+
+void TRightMenu::pbShutdownMouseDown(int x)
+{
+    RECT bounds{};
+    ::GetClientRect(pbShutdown_, &bounds);
+    TShutdownPress press;
+    press.onArrow = OnPowerMenuArrow(x, bounds.right);
+    press.menuCorner = POINT{bounds.right / 2, bounds.bottom};
+    ::ClientToScreen(pbShutdown_, &press.menuCorner);
+    if (OnShutdownMouseDown)
+        OnShutdownMouseDown(press);
+}
+
+LRESULT CALLBACK TRightMenu::ShutdownProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR self) noexcept
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        try {
+            reinterpret_cast<TRightMenu*>(self)->pbShutdownMouseDown(GET_X_LPARAM(lParam));
+        } catch (...) {
+            // A failure of one action must not escape into Windows; the button stays usable.
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        return 0;
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(button, &TRightMenu::ShutdownProc, ShutdownSubclassId);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(button, message, wParam, lParam);
+}
+
 LRESULT CALLBACK TRightMenu::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR self) noexcept
 {
@@ -306,6 +410,10 @@ LRESULT TRightMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item.hwndItem == imgAvatar_) {
             DrawAvatar(item);
+            return TRUE;
+        }
+        if (item.hwndItem == pbShutdown_) {
+            pbShutdownPaint(item);
             return TRUE;
         }
         return FALSE;

@@ -29,6 +29,19 @@ public:
     };
     [[nodiscard]] static Parts LayOutParts(int width, int height) noexcept;
 
+    // The shutdown button is split: a press on its right 30 pixels opens the power menu, anywhere else
+    // it shuts down. The arrow's hit area is 3 pixels wider than its frame.
+    [[nodiscard]] static constexpr bool OnPowerMenuArrow(int x, int buttonWidth) noexcept
+    {
+        return x > buttonWidth - 30;
+    }
+
+    // A press of any mouse button on the shutdown button.
+    struct TShutdownPress {
+        bool onArrow = false;  // OnPowerMenuArrow
+        POINT menuCorner{};    // the screen point below the middle of the button, for the power menu
+    };
+
     // The column's width for its widest caption.
     [[nodiscard]] static constexpr int WidthForText(int textWidth) noexcept { return textWidth + 45; }
 
@@ -52,6 +65,7 @@ public:
     // What the user did.
     std::function<void(const TRightMenuItem&)> OnSelectItem;  // a row went down under the pointer
     std::function<void()> OnAvatarClick;
+    std::function<void(const TShutdownPress&)> OnShutdownMouseDown;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -59,6 +73,10 @@ protected:
 private:
     static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self) noexcept;
+    static LRESULT CALLBACK ShutdownProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self) noexcept;
+    void pbShutdownPaint(const DRAWITEMSTRUCT& item);
+    void pbShutdownMouseDown(int x);
     void LayOut();
     LRESULT lvRightMenuAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw);
     void ItemChanged(const NMLISTVIEW& change);
@@ -67,7 +85,10 @@ private:
 
     HWND lvRightMenu_ = nullptr;
     HWND imgAvatar_ = nullptr;
+    HWND pbShutdown_ = nullptr;
     HFONT listFont_ = nullptr;
+    UniqueFont shutdownFont_;          // one point above the places list's font
+    Picture imgArrow3_;
     UniqueImageList rowHeightImages_;  // empty 32 x 32 list: it gives the rows their height
     Picture avatarPicture_;            // the built-in silhouette
     Picture avatarFrame_;

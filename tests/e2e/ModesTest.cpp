@@ -173,6 +173,66 @@ TEST_F(Modes, ReminderRunsBesideTheMenuEndsAfterFiveSecondsAndTakesNoGuard)
     EXPECT_NE(StartResident(after), nullptr);
 }
 
+TEST_F(Modes, ReminderShowsItsHintCentredOnTopAndCannotBeClosed)
+{
+    Process reminder = Process::Start(HalvexExe(), {L"/reminder"});
+    HWND hint = WaitForWindow({reminder.id(), L"TReminderForm", true});
+    ASSERT_NE(hint, nullptr);
+    const auto seen = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(TextOf(hint), L"ReminderForm");
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hint, GWL_EXSTYLE));
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    EXPECT_TRUE(exStyle & WS_EX_LAYERED);
+    // No taskbar button: a tool window, owned by nobody.
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(::GetWindow(hint, GW_OWNER), nullptr);
+    EXPECT_FALSE(::GetWindowLongPtrW(hint, GWL_STYLE) & WS_CAPTION);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(hint, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 200);
+    EXPECT_TRUE(flags & LWA_ALPHA);
+    RECT client{};
+    ::GetClientRect(hint, &client);
+    EXPECT_EQ(client.right, 408);
+    EXPECT_EQ(client.bottom, 147);
+    const RECT frame = RectOf(hint);
+    EXPECT_EQ(frame.left, (::GetSystemMetrics(SM_CXSCREEN) - 408) / 2);
+    EXPECT_EQ(frame.top, (::GetSystemMetrics(SM_CYSCREEN) - 147) / 2);
+    std::vector<std::wstring> texts;
+    for (HWND child = ::GetWindow(hint, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        texts.push_back(TextOf(child));
+    EXPECT_EQ(texts, (std::vector<std::wstring>{
+                         L"", L"Halvex Start Menu",
+                         L"Click in left bottom corner of the desktop or press Win button on the keybord"}));
+
+    // Alt+F4, the close command and a plain close request are all refused.
+    ::SetForegroundWindow(hint);
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hint; }));
+    PressKeys({VK_MENU, VK_F4});
+    ::PostMessageW(hint, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::PostMessageW(hint, WM_CLOSE, 0, 0);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(hint, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
+    // (On a machine so slow that its five seconds are already over, there is nothing left to see.)
+    if (reminder.running()) {
+        EXPECT_TRUE(::IsWindowVisible(hint));
+    }
+
+    // It ends by itself five seconds after it started, and not before.
+    const auto code = reminder.WaitForExit(20s);
+    ASSERT_TRUE(code.has_value()) << "the reminder did not end by itself";
+    EXPECT_EQ(*code, 0u);
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ASSERT_TRUE(::GetProcessTimes(reminder.handle(), &created, &exited, &kernel, &user));
+    auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const auto lifetime = std::chrono::milliseconds((ticks(exited) - ticks(created)) / 10000);
+    EXPECT_GE(lifetime, 5s);
+    // From the hint's first sight, which is after it started: at most the five seconds and an ending.
+    EXPECT_LE(std::chrono::steady_clock::now() - seen, 5s + Scaled(1s));
+}
+
 TEST_F(Modes, PrivateMessagesWithoutTheMarkerChangeNothing)
 {
     // The menu opens the Start screen by sending itself SC_TASKLIST; the default window procedure then

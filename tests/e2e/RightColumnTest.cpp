@@ -1,5 +1,6 @@
 // The right column, driven as a user drives it: its places read back as a screen reader reads them,
-// its width, the entries that hide the menu and those that leave it open, and the hot row's outline.
+// its width, the entries that hide the menu and those that leave it open, the hot row's outline, the
+// shutdown button's "Close program", and the About window.
 
 #include "LeftColumnFixture.h"
 
@@ -33,6 +34,8 @@ protected:
 
     HWND Column() const { return ::FindWindowExW(window_, nullptr, L"THalvexRightMenu", nullptr); }
     HWND Places() const { return ::FindWindowExW(Column(), nullptr, WC_LISTVIEWW, L"Places"); }
+    HWND ShutdownButton() const { return ::FindWindowExW(Column(), nullptr, WC_BUTTONW, nullptr); }
+    HWND UserPicture() const { return ::FindWindowExW(Column(), nullptr, WC_STATICW, nullptr); }
 
     int RowHeight() const
     {
@@ -172,4 +175,115 @@ TEST_F(RightColumn, TheRowUnderThePointerHasAWhiteOutline)
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(77, 141, 198); }));
     MoveMouse(computer.x, computer.y);
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255); }));
+}
+
+namespace {
+
+// The texts of a window's child windows, in their order.
+std::vector<std::wstring> ChildTexts(HWND parent)
+{
+    std::vector<std::wstring> texts;
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(TextOf(child));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+} // namespace
+
+TEST_F(RightColumn, TheShutdownButtonAndTheUserPictureHaveNamesForScreenReaders)
+{
+    // The system's accessibility proxies name a button and a static control by their window text,
+    // read here from another process as they read it. (Wine's oleacc makes no proxy for them.)
+    StartMenu();
+    wchar_t user[256] = {};
+    DWORD length = 256;
+    ASSERT_TRUE(::GetUserNameW(user, &length));
+    ASSERT_NE(ShutdownButton(), nullptr);
+    EXPECT_EQ(TextOf(ShutdownButton()), L"Shutdown");
+    ASSERT_NE(UserPicture(), nullptr);
+    EXPECT_EQ(TextOf(UserPicture()), user);
+}
+
+TEST_F(RightColumn, CloseProgramEndsTheProgramAndGivesTheTaskbarItsBandsBack)
+{
+    StartMenu();
+    // The start button has moved the bands aside.
+    ASSERT_TRUE(WaitFor([&] { return RectOf(taskbar_.bands()).left != RectOf(taskbar_.tray()).left + 11; }));
+    ::SetForegroundWindow(window_);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+    const RECT button = RectOf(ShutdownButton());
+    ClickOn(ShutdownButton(), POINT{button.right - 29, Centre(button).y});
+    ASSERT_NE(WaitForWindow({menu_.id(), L"#32768", true}), nullptr);
+    // Up from no selection goes to the last item, "Close program".
+    PressKey(VK_UP);
+    PressKey(VK_RETURN);
+    const auto code = menu_.WaitForExit();
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_EQ(RectOf(taskbar_.bands()).left, RectOf(taskbar_.tray()).left + 11);
+}
+
+TEST_F(RightColumn, AboutIsOneWindowInFrontOfTheOpenMenuThatEscapeHides)
+{
+    const std::wstring browser = App(L"browser");
+    const WebPagesOpenWith pages(browser);
+    StartMenu();
+    ClickPlace(L"About the program");
+    HWND about = WaitForWindow({menu_.id(), L"TForm3", true});
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(TextOf(about), L"About");
+    RECT client{};
+    ::GetClientRect(about, &client);
+    EXPECT_EQ(client.right, 404);
+    EXPECT_EQ(client.bottom, 206);
+    EXPECT_EQ(ChildTexts(about),
+              (std::vector<std::wstring>{L"Halvex Start Menu", L"Version 2.0",
+                                         L"Freeware. \u00A9 Tervane, all rights reserved.", L"Internet:",
+                                         L"www.tervane.com", L"E-mail:", L"support@tervane.com", L"Close"}));
+    // Centred over the menu, as far as the screen allows.
+    const RECT frame = RectOf(about), menu = RectOf(window_);
+    EXPECT_NEAR(Centre(frame).y, Centre(menu).y, 1);
+    EXPECT_EQ(frame.left, std::max<LONG>(0, (menu.left + menu.right - (frame.right - frame.left)) / 2));
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == about; }));
+    EXPECT_TRUE(IsShown(window_));
+
+    // Its addresses open the vendor's pages; the e-mail address opens the support page.
+    for (const wchar_t* link : {L"www.tervane.com", L"support@tervane.com"})
+        ClickOn(::FindWindowExW(about, nullptr, WC_STATICW, link),
+                Centre(RectOf(::FindWindowExW(about, nullptr, WC_STATICW, link))));
+    ASSERT_TRUE(WaitFor([&] { return RecordedRuns(browser).size() == 2; }, 30s));
+    const auto runs = RecordedRuns(browser);
+    const bool home = runs[0].find(L"https://www.tervane.com/\"") != std::wstring::npos ||
+                      runs[1].find(L"https://www.tervane.com/\"") != std::wstring::npos;
+    const bool support = runs[0].find(L"https://www.tervane.com/support/") != std::wstring::npos ||
+                         runs[1].find(L"https://www.tervane.com/support/") != std::wstring::npos;
+    EXPECT_TRUE(home && support) << testing::PrintToString(runs);
+
+    // Opened again, it is the same window; Escape hides it and the menu stays open meanwhile.
+    ClickPlace(L"About the program");
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == about; }));
+    EXPECT_EQ(FindWindows({menu_.id(), L"TForm3", false}), std::vector<HWND>{about});
+    EXPECT_TRUE(IsShown(window_));
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(about); }));
+}
+
+TEST_F(RightColumn, AboutOpensNothingInAProgramStartedAtLogon)
+{
+    menu_ = Process::Start(HalvexExe(), {L"/startup"});
+    window_ = WaitForWindow({menu_.id(), L"THalvexForm", false});
+    ASSERT_NE(window_, nullptr);
+    ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
+    ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
+    ClickPlace(L"About the program");
+    // Everything before a later click has been handled.
+    ClickTheViewButtonAndBack();
+    EXPECT_TRUE(FindWindows({menu_.id(), L"TForm3", false}).empty());
 }
