@@ -1,0 +1,88 @@
+#pragma once
+
+// The search over programs, settings, Control Panel items, administrative tools and the programs on
+// the PATH: five tables of shell items, one per source, built once per process on a thread of their
+// own, and the query that finds at most five matches per source.
+//
+// The corpus is built off the window's thread, which keeps painting and answering meanwhile: a query
+// that comes before the first build has finished gets no answer yet, and the window is told when the
+// build ends so that it asks again. Builds fill tables of their own and put them in place under the
+// corpus's lock, which a query also holds: a query never reads a table that is being filled.
+
+#include "catalog/ShellFolder.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace halvex {
+
+enum SearchSource : int {
+    Programs = 1,
+    Settings = 2,
+    ControlPanel = 3,
+    AdministrativeTools = 4,
+    Files = 5,
+};
+inline constexpr int SearchSourceCount = 5;
+
+// "Programs", "Settings", "Control Panel", "Administrative Tools", "Files"; nullptr outside 1 to 5.
+[[nodiscard]] const wchar_t* SearchGroupCaption(int source) noexcept;
+
+// A result: a copy of a corpus entry, sharing its identifier lists.
+using TSearchItem = TShellItem;
+
+// The query's text without leading and trailing characters of code 32 or below, lower-cased.
+[[nodiscard]] std::wstring NormaliseQuery(std::wstring_view text);
+// A key matches when it begins with the query or has a word (after a space) that does.
+[[nodiscard]] bool MatchesQuery(std::wstring_view key, std::wstring_view query) noexcept;
+// The PATH's pieces from left to right, used as they are; a trailing ";" gives no extra piece.
+[[nodiscard]] std::vector<std::wstring> SplitSearchPath(std::wstring_view path);
+
+class TSearchCorpus {
+public:
+    // Posted to the window given to StartBuild when the first build has finished.
+    static constexpr UINT WM_SEARCH_CORPUS_READY = WM_APP + 20;
+
+    TSearchCorpus() = default;
+    TSearchCorpus(const TSearchCorpus&) = delete;
+    TSearchCorpus& operator=(const TSearchCorpus&) = delete;
+    // Stops a build still running (it ends at its next folder) and waits for its thread.
+    ~TSearchCorpus();
+
+    // Starts the first full build on a thread of its own (COM in a single-threaded apartment) unless
+    // it has been started already; `notify` is posted WM_SEARCH_CORPUS_READY when it ends.
+    void StartBuild(HWND notify);
+    // The build itself, on the calling thread (which has COM initialised): all five sources, or only
+    // the Start Menu. A Start Menu refresh replaces the Programs table with a new walk, so that deleted
+    // and renamed shortcuts are no longer found; a full build happens only once.
+    void BuildSearchCorpus(bool startMenuOnly);
+    [[nodiscard]] bool Built() const noexcept { return built_; }
+
+    // The results for the text: at most five per source, in source order, each source's in key
+    // order. Nothing while the first build has not finished. The same normalised text as the last
+    // query returns the same list without searching again. Window's thread only.
+    [[nodiscard]] std::optional<std::vector<TSearchItem>> RunSearch(std::wstring_view text);
+
+    // The tables as they are now (for tests).
+    [[nodiscard]] TShellItemTable Table(int source) const;
+
+private:
+    mutable std::mutex mutex_;            // held to put tables in place and for a query
+    TShellItemTable tables_[SearchSourceCount];
+    std::atomic<bool> built_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread builder_;
+    std::wstring LastQuery;
+    std::vector<TSearchItem> results_;
+};
+
+// Opens a result: nothing for a row without a result (an empty Name); otherwise the menu hides, the
+// item opens through the shell, and an item with a file path is recorded as a launch under its name.
+void ActivateSearchItem(const TSearchItem& item);
+
+} // namespace halvex
