@@ -174,7 +174,10 @@ TEST_F(RightColumn, TheRowUnderThePointerHasAWhiteOutline)
     ASSERT_TRUE(WaitFor([&] { return ::WindowFromPoint(computer) == Places(); }));
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(77, 141, 198); }));
     MoveMouse(computer.x, computer.y);
-    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255); }));
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255); }))
+        << "pixel " << std::hex << ScreenPixel(edge.x, edge.y) << std::dec << ", menu shown " << IsShown(window_)
+        << ", list under the pointer " << (::WindowFromPoint(computer) == Places()) << ", pointer at "
+        << [] { POINT p{}; ::GetCursorPos(&p); return std::to_string(p.x) + "," + std::to_string(p.y); }();
 }
 
 namespace {

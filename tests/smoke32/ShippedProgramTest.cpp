@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -36,9 +37,16 @@ constexpr int TaskbarThickness = 40;
 // The 32-bit program runs many times slower than the 64-bit one does here: a deadline is what the
 // 64-bit program needs, times this.
 constexpr int EmulationFactor = 30;
-constexpr Duration Emulated(Duration native) { return native * EmulationFactor; }
-// A 32-bit process takes about a minute to start here, twice that beside a busy suite.
-constexpr Duration ProcessDeadline = Emulated(8s);
+// A 32-bit process takes about a minute to start here, twice that beside a busy suite. On a machine
+// so loaded that the first start takes longer, every later deadline grows in the same proportion:
+// the emulation's speed is measured, not assumed.
+constexpr double UsualStartSeconds = 60;
+double slowness = 1.0;
+Duration Emulated(Duration native)
+{
+    return Duration(static_cast<Duration::rep>(static_cast<double>(native.count()) * EmulationFactor * slowness));
+}
+Duration ProcessDeadline() { return Emulated(8s); }
 // Polling the emulated program by message costs it time too.
 constexpr Duration PollInterval = 250ms;
 
@@ -51,8 +59,9 @@ int ScreenHeight() { return ::GetSystemMetrics(SM_CYSCREEN); }
 LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
-                          static_cast<UINT>(Emulated(2s).count()), &result);
+    // Not SMTO_ABORTIFHUNG: a program starved of time by the emulation is slow, not hung.
+    ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, static_cast<UINT>(Emulated(2s).count()),
+                          &result);
     return static_cast<LRESULT>(result);
 }
 
@@ -101,7 +110,7 @@ void PinFromASecondProcessAddsTheFavorite(ShippedMenu& menu)
     const int rowsBefore = menu.FavoriteRows();
 
     Process pin = Process::Start(ShippedExe(), {L"/pin", shortcut});
-    EXPECT_EQ(pin.WaitForExit(ProcessDeadline), std::optional<DWORD>(0)) << "the /pin process did not end well";
+    EXPECT_EQ(pin.WaitForExit(ProcessDeadline()), std::optional<DWORD>(0)) << "the /pin process did not end well";
 
     const RegistryKey favorite =
         HalvexSettingsKey().SubKey(L"Favorite").SubKey(KeyName(Lower(shortcut)));
@@ -115,7 +124,7 @@ void PinFromASecondProcessAddsTheFavorite(ShippedMenu& menu)
 void ASecondResidentStartEndsAtOnce(ShippedMenu& menu)
 {
     Process second = Process::Start(ShippedExe());
-    EXPECT_EQ(second.WaitForExit(ProcessDeadline), std::optional<DWORD>(0)) << "the second start kept running";
+    EXPECT_EQ(second.WaitForExit(ProcessDeadline()), std::optional<DWORD>(0)) << "the second start kept running";
     EXPECT_EQ(FindWindows({second.id(), L"THalvexForm", false}).size(), 0u);
     EXPECT_TRUE(menu.process.running());
 }
@@ -145,9 +154,11 @@ TEST(ShippedProgram, RunsUnderTheTaskbarAndEndsOnClose)
     ShippedMenu menu;
     auto start = std::chrono::steady_clock::now();
     menu.process = Process::Start(ShippedExe());
-    menu.window = WaitForWindow({menu.process.id(), L"THalvexForm", true}, ProcessDeadline);
+    menu.window = WaitForWindow({menu.process.id(), L"THalvexForm", true}, ProcessDeadline());
     ASSERT_NE(menu.window, nullptr) << "no visible THalvexForm window";
-    std::printf("[smoke32] the menu shown after %.1f s\n", SecondsSince(start));
+    const double startSeconds = SecondsSince(start);
+    std::printf("[smoke32] the menu shown after %.1f s\n", startSeconds);
+    slowness = std::clamp(startSeconds / UsualStartSeconds, 1.0, 10.0);
 
     for (const Check& check : Checks) {
         ASSERT_TRUE(menu.process.running()) << "the program ended before: " << check.what;

@@ -11,9 +11,14 @@
 
 #include <tlhelp32.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -92,8 +97,71 @@ void PumpMessages()
     }
 }
 
-bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration interval)
+namespace {
+
+// The step noted last and the time by which it should have ended; read by the watchdog's thread.
+struct StepRecord {
+    std::mutex mutex;
+    std::string step = "start";
+    std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool reported = false;
+};
+
+StepRecord& Steps()
 {
+    static StepRecord record;
+    return record;
+}
+
+std::string CurrentTestName()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(between tests)");
+}
+
+// Started with the first step; it lives as long as the process and only ever writes a report.
+void StartWatchdog()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                StepRecord& record = Steps();
+                std::string report;
+                {
+                    std::lock_guard lock(record.mutex);
+                    if (record.reported || std::chrono::steady_clock::now() < record.due)
+                        continue;
+                    record.reported = true;
+                    report = "[watchdog] " + CurrentTestName() + " is stuck: the step \"" + record.step +
+                             "\" has run a minute longer than it may\n";
+                }
+                std::fputs(report.c_str(), stdout);
+                std::fputs(report.c_str(), stderr);
+                std::fflush(stdout);
+                std::fflush(stderr);
+            }
+        }).detach();
+    });
+}
+
+} // namespace
+
+void NoteStep(std::string step, Duration mayTake)
+{
+    StartWatchdog();
+    StepRecord& record = Steps();
+    std::lock_guard lock(record.mutex);
+    record.step = std::move(step);
+    record.due = std::chrono::steady_clock::now() + Scaled(std::max<Duration>(mayTake, 10s)) + Scaled(60s);
+    record.reported = false;
+}
+
+bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration interval,
+             std::source_location where)
+{
+    NoteStep(std::string("WaitFor at ") + where.file_name() + ":" + std::to_string(where.line()), deadline);
     const auto end = std::chrono::steady_clock::now() + Scaled(deadline);
     for (;;) {
         // Windows of the test itself keep answering while it waits (activation, cross-process sends).
@@ -482,6 +550,7 @@ void SendKey(WORD virtualKey, bool up)
     default:
         break;
     }
+    NoteStep("SendInput: key " + std::to_string(virtualKey) + (up ? " up" : " down"));
     ::SendInput(1, &input, sizeof(INPUT));
 }
 
@@ -505,6 +574,7 @@ INPUT MouseInput(DWORD flags, int x, int y, DWORD time = 0)
 void SendMouse(DWORD flags, int x, int y)
 {
     INPUT input = MouseInput(flags, x, y);
+    NoteStep("SendInput: mouse " + std::to_string(flags) + " at " + std::to_string(x) + "," + std::to_string(y));
     ::SendInput(1, &input, sizeof(INPUT));
 }
 
@@ -587,6 +657,7 @@ void DoubleClick(int x, int y)
     const DWORD now = ::GetTickCount();
     INPUT clicks[] = {MouseInput(MOUSEEVENTF_LEFTDOWN, x, y, now), MouseInput(MOUSEEVENTF_LEFTUP, x, y, now + 10),
                       MouseInput(MOUSEEVENTF_LEFTDOWN, x, y, now + 20), MouseInput(MOUSEEVENTF_LEFTUP, x, y, now + 30)};
+    NoteStep("SendInput: double-click at " + std::to_string(x) + "," + std::to_string(y));
     ::SendInput(4, clicks, sizeof(INPUT));
     lastPressPoint = POINT{-100, -100};
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,13 @@ std::wstring FromBuildPath(const char* linuxPath);
 // Polls the condition until it holds or the deadline (scaled) passes; true when it held. Serves the
 // test thread's own window messages while it waits.
 bool WaitFor(const std::function<bool()>& condition, Duration deadline = DefaultDeadline,
-             Duration interval = 20ms);
+             Duration interval = 20ms, std::source_location where = std::source_location::current());
+
+// The watchdog of a test process: each step of a test (a wait, an input, a process started or
+// stopped) is noted with how long it may take. When a step outlasts its time by a minute, the
+// watchdog writes the test's name and that step to the output, so that a test that hangs (in a call
+// that never returns) says where, long before the test runner's own time limit ends it silently.
+void NoteStep(std::string step, Duration mayTake = 0ms);
 // Waits (serving messages) for a fixed time. Only for pacing input as a hand gives it: no result is
 // ever decided after a pause, only on a condition (WaitFor, WaitUntilInputHandled).
 void Pause(Duration duration);
