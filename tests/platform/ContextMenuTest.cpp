@@ -232,6 +232,8 @@ public:
                                            40, 120, 40, nullptr, nullptr, nullptr, nullptr);
             ::SetForegroundWindow(front);
             result_ = ShowPathContextMenu(nullptr, path, at);
+            // Looked at before the thread ends, which would destroy whatever the call left behind.
+            leftBehind_ = MenuWindowsOfThisThread();
             ::DestroyWindow(front);
             done_ = true;
         });
@@ -249,6 +251,9 @@ public:
         thread_.join();
     }
 
+    // The popup menus and callback windows the call left on its thread when it returned.
+    [[nodiscard]] int LeftBehind() const { return leftBehind_.load(); }
+
     // The call's result once it has returned, or nothing when it is still showing its menu.
     std::optional<bool> Result(e2e::Duration deadline = e2e::DefaultDeadline)
     {
@@ -258,6 +263,22 @@ public:
     }
 
 private:
+    static int MenuWindowsOfThisThread()
+    {
+        int count = 0;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM counter) -> BOOL {
+                const std::wstring className = e2e::ClassNameOf(window);
+                if (className == L"ICMCALLBACKWND" || (className == L"#32768" && ::IsWindowVisible(window)))
+                    ++*reinterpret_cast<int*>(counter);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+        return count;
+    }
+
+    std::atomic<int> leftBehind_{-1};
     std::atomic<bool> result_{false};
     std::atomic<bool> done_{false};
     std::thread thread_;
@@ -295,12 +316,6 @@ std::wstring Joined(const std::vector<std::wstring>& texts)
     for (const std::wstring& text : texts)
         joined += L"[" + text + L"]";
     return joined;
-}
-
-bool NoMenuLeft()
-{
-    return e2e::FindWindows({::GetCurrentProcessId(), L"#32768", true}).empty() &&
-           e2e::FindWindows({::GetCurrentProcessId(), L"ICMCALLBACKWND", false}).empty();
 }
 
 class ShellContextMenu : public testing::Test {
@@ -364,7 +379,7 @@ TEST_F(ShellContextMenu, OpensAtThePointAndEscapeInvokesNothing)
         e2e::PressKey(VK_ESCAPE);
 
         EXPECT_EQ(worker.Result(), std::optional<bool>(false));
-        EXPECT_TRUE(NoMenuLeft());
+        EXPECT_EQ(worker.LeftBehind(), 0);
     }
 }
 
@@ -376,7 +391,7 @@ TEST_F(ShellContextMenu, APathThatNoLongerExistsShowsNoMenu)
 
     MenuOnWorker worker(gone, {300, 200});
     EXPECT_EQ(worker.Result(), std::optional<bool>(false)) << "a menu was shown";
-    EXPECT_TRUE(NoMenuLeft());
+    EXPECT_EQ(worker.LeftBehind(), 0);
 }
 
 // The shell carries out the chosen command by itself. Under Wine its menu for a file offers only its
@@ -401,7 +416,7 @@ TEST_F(ShellContextMenu, ChoosingAVerbCarriesItOut)
     e2e::PressKey(VK_RETURN);
 
     EXPECT_EQ(worker.Result(), std::optional<bool>(true));
-    EXPECT_TRUE(NoMenuLeft());
+    EXPECT_EQ(worker.LeftBehind(), 0);
     EXPECT_EQ(::GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << "the shortcut is still there";
     EXPECT_NE(::GetFileAttributesW(recorder.c_str()), INVALID_FILE_ATTRIBUTES) << "its program went too";
 }
