@@ -263,18 +263,18 @@ public:
     }
 
 private:
+    static BOOL CALLBACK CountMenuWindow(HWND window, LPARAM counter)
+    {
+        const std::wstring className = e2e::ClassNameOf(window);
+        if (className == L"ICMCALLBACKWND" || (className == L"#32768" && ::IsWindowVisible(window)))
+            ++*reinterpret_cast<int*>(counter);
+        return TRUE;
+    }
+
     static int MenuWindowsOfThisThread()
     {
         int count = 0;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND window, LPARAM counter) -> BOOL {
-                const std::wstring className = e2e::ClassNameOf(window);
-                if (className == L"ICMCALLBACKWND" || (className == L"#32768" && ::IsWindowVisible(window)))
-                    ++*reinterpret_cast<int*>(counter);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&count));
+        ::EnumThreadWindows(::GetCurrentThreadId(), CountMenuWindow, reinterpret_cast<LPARAM>(&count));
         return count;
     }
 
