@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <stdexcept>
 
 namespace halvex {
@@ -288,6 +289,35 @@ std::wstring GetSpecialFolderPath(int csidl) noexcept
     }
 }
 
+namespace {
+
+std::mutex shellExecuteSeamLock;
+std::function<bool(SHELLEXECUTEINFOW&)> shellExecuteSeam;  // guarded by shellExecuteSeamLock
+
+bool ShellExecuteRequest(SHELLEXECUTEINFOW& info) noexcept
+{
+    try {
+        std::function<bool(SHELLEXECUTEINFOW&)> seam;
+        {
+            const std::lock_guard lock(shellExecuteSeamLock);
+            seam = shellExecuteSeam;
+        }
+        if (seam)
+            return seam(info);
+    } catch (...) {
+        return false;
+    }
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+} // namespace
+
+void SetShellExecuteSeamForTesting(std::function<bool(SHELLEXECUTEINFOW&)> seam)
+{
+    const std::lock_guard lock(shellExecuteSeamLock);
+    shellExecuteSeam = std::move(seam);
+}
+
 void LaunchItem(const std::wstring& path) noexcept
 {
     UniquePidl idList;
@@ -309,7 +339,30 @@ bool LaunchIdList(PCIDLIST_ABSOLUTE idList) noexcept
     info.lpVerb = L"open";
     info.nShow = SW_RESTORE;
     info.lpIDList = const_cast<ITEMIDLIST*>(static_cast<const ITEMIDLIST*>(idList));
-    return ::ShellExecuteExW(&info) != FALSE;
+    return ShellExecuteRequest(info);
+}
+
+bool LaunchAsAdministrator(const std::wstring& path) noexcept
+{
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.lpVerb = L"runas";
+    info.lpFile = path.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteRequest(info);
+}
+
+bool LaunchIdListAsAdministrator(PCIDLIST_ABSOLUTE idList) noexcept
+{
+    if (!idList)
+        return false;
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_INVOKEIDLIST;
+    info.lpVerb = L"runas";
+    info.nShow = SW_SHOWNORMAL;
+    info.lpIDList = const_cast<ITEMIDLIST*>(static_cast<const ITEMIDLIST*>(idList));
+    return ShellExecuteRequest(info);
 }
 
 } // namespace halvex

@@ -7,6 +7,9 @@
 
 #include "platform/Handles.h"
 
+#include <shellapi.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -80,5 +83,14 @@ void LaunchItem(const std::wstring& path) noexcept;
 
 // Opens a shell item by its identifier list; true when the shell accepted the request.
 [[nodiscard]] bool LaunchIdList(PCIDLIST_ABSOLUTE idList) noexcept;
+
+// Starts a program (or opens a path) elevated: the shell's "runas" verb, which asks the user for
+// consent. True when the shell accepted the request; false when it refused or the user declined.
+[[nodiscard]] bool LaunchAsAdministrator(const std::wstring& path) noexcept;
+[[nodiscard]] bool LaunchIdListAsAdministrator(PCIDLIST_ABSOLUTE idList) noexcept;
+
+// For tests only: while set, every launch through ShellExecuteExW hands its filled request to this
+// function instead of the shell, and reports its answer. An empty function restores the shell.
+void SetShellExecuteSeamForTesting(std::function<bool(SHELLEXECUTEINFOW&)> seam);
 
 } // namespace halvex

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <sstream>
+#include <vector>
 
 using namespace halvex;
 using namespace platform_test;
@@ -128,5 +129,56 @@ TEST_F(Launch, LaunchIdListReportsTheShellAcceptingTheRequest)
     ASSERT_EQ(::SHParseDisplayName(marker.c_str(), nullptr, idList.put(), 0, &attributes), S_OK);
 
     EXPECT_TRUE(LaunchIdList(idList.get()));
+    EXPECT_TRUE(AwaitSingleRun(marker));
+}
+
+// What the shell is asked for when a program is started as administrator. The seam stands in for the
+// shell; each form must ask for the "runas" verb on its own target.
+TEST_F(Launch, LaunchAsAdministratorAsksTheShellForTheRunAsVerb)
+{
+    UniquePidl idList;
+    SFGAOF attributes = 0;
+    ASSERT_EQ(::SHParseDisplayName(marker.c_str(), nullptr, idList.put(), 0, &attributes), S_OK);
+
+    struct Request {
+        std::wstring verb;
+        std::wstring file;
+        ULONG mask = 0;
+        const void* idList = nullptr;
+    };
+    std::vector<Request> requests;
+    SetShellExecuteSeamForTesting([&](SHELLEXECUTEINFOW& info) {
+        requests.push_back({info.lpVerb ? info.lpVerb : L"", info.lpFile ? info.lpFile : L"", info.fMask,
+                            info.lpIDList});
+        return true;
+    });
+    const bool byPath = LaunchAsAdministrator(marker);
+    const bool byIdList = LaunchIdListAsAdministrator(idList.get());
+    SetShellExecuteSeamForTesting({});
+
+    EXPECT_TRUE(byPath);
+    EXPECT_TRUE(byIdList);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].verb, L"runas");
+    EXPECT_EQ(requests[0].file, marker);
+    EXPECT_EQ(requests[1].verb, L"runas");
+    EXPECT_NE(requests[1].mask & SEE_MASK_INVOKEIDLIST, 0u);
+    EXPECT_EQ(requests[1].idList, idList.get());
+}
+
+// Without the seam the shell really starts the program (under Wine "runas" starts it as "open" does).
+TEST_F(Launch, LaunchAsAdministratorStartsTheProgram)
+{
+    EXPECT_TRUE(LaunchAsAdministrator(marker));
+    EXPECT_TRUE(AwaitSingleRun(marker));
+}
+
+TEST_F(Launch, LaunchIdListAsAdministratorStartsTheProgram)
+{
+    UniquePidl idList;
+    SFGAOF attributes = 0;
+    ASSERT_EQ(::SHParseDisplayName(marker.c_str(), nullptr, idList.put(), 0, &attributes), S_OK);
+
+    EXPECT_TRUE(LaunchIdListAsAdministrator(idList.get()));
     EXPECT_TRUE(AwaitSingleRun(marker));
 }
