@@ -72,6 +72,8 @@ public:
     [[nodiscard]] TShellItemTable Table(int source) const;
 
 private:
+    friend struct TSearchCorpusTesting;  // tests and benchmarks put tables of their own in place
+
     mutable std::mutex mutex_;            // held to put tables in place and for a query
     TShellItemTable tables_[SearchSourceCount];
     std::atomic<bool> built_{false};
