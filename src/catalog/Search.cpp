@@ -185,8 +185,8 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
         // Start Menu at least as recent as this one: that one stays.
         if (built_)
             return;
-        for (int i = 0; i < SearchSourceCount; ++i)
-            tables_[i].swap(tables[i]);
+        for (int source = 1; source <= SearchSourceCount; ++source)
+            PutInPlace(source, tables[source - 1]);
         built_ = true;
         return;
     }
@@ -199,7 +199,17 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
     if (stopping_)
         return;
     std::lock_guard lock(mutex_);
-    tables_[Programs - 1].swap(programs);
+    PutInPlace(Programs, programs);
+}
+
+void TSearchCorpus::PutInPlace(int source, TShellItemTable& table)
+{
+    tables_[source - 1].swap(table);
+    std::vector<TKeyIndexEntry>& keys = keys_[source - 1];
+    keys.clear();
+    keys.reserve(tables_[source - 1].size());
+    for (const auto& [key, item] : tables_[source - 1])
+        keys.push_back({key, &item});
 }
 
 std::optional<std::vector<TSearchItem>> TSearchCorpus::RunSearch(std::wstring_view text)
@@ -214,12 +224,12 @@ std::optional<std::vector<TSearchItem>> TSearchCorpus::RunSearch(std::wstring_vi
     if (LastQuery.empty())
         return results_;
     std::lock_guard lock(mutex_);
-    for (const TShellItemTable& table : tables_) {
+    for (const std::vector<TKeyIndexEntry>& keys : keys_) {
         size_t found = 0;
-        for (const auto& [key, item] : table) {
-            if (!MatchesQuery(key, LastQuery))
+        for (const TKeyIndexEntry& entry : keys) {
+            if (!MatchesQuery(entry.Key, LastQuery))
                 continue;
-            results_.push_back(item);
+            results_.push_back(*entry.Item);
             if (++found == MatchesPerSource)
                 break;
         }

@@ -105,12 +105,13 @@ int wmain()
 
     TSearchCorpusTesting::Tables tables;
     NameMaker names;
-    int made = 0;
-    for (int s = 0; s < SearchSourceCount; ++s)
-        while (static_cast<int>(tables[static_cast<size_t>(s)].size()) < EntriesPerSource[s]) {
+    size_t made = 0;
+    for (int s = 0; s < SearchSourceCount; ++s) {
+        // A name made twice is stored once: make names until the table is full.
+        while (static_cast<int>(tables[static_cast<size_t>(s)].size()) < EntriesPerSource[s])
             AddEntry(tables[static_cast<size_t>(s)], names.Next(), s + 1);
-            ++made;
-        }
+        made += tables[static_cast<size_t>(s)].size();
+    }
     std::vector<std::vector<std::wstring>> keys;
     for (const TShellItemTable& table : tables) {
         keys.emplace_back();
@@ -141,7 +142,7 @@ int wmain()
     }
     const double search = Median(searches);
     const double scan = Median(scans);
-    std::wprintf(L"Synthetic corpus: %d entries; %zu queries x %d rounds\n", made, std::size(queries), Rounds);
+    std::wprintf(L"Synthetic corpus: %zu entries; %zu queries x %d rounds\n", made, std::size(queries), Rounds);
     std::wprintf(L"RunSearch, median:  %.4f ms (goal: under 1 ms)\n", search);
     std::wprintf(L"Bare scan, median:  %.4f ms\n", scan);
     std::wprintf(L"Ratio:              %.2f (goal: at most 1.5)\n", search / scan);

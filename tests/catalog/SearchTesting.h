@@ -20,8 +20,8 @@ struct TSearchCorpusTesting {
     static void PutTables(TSearchCorpus& corpus, Tables tables)
     {
         std::lock_guard lock(corpus.mutex_);
-        for (int i = 0; i < SearchSourceCount; ++i)
-            corpus.tables_[i] = std::move(tables[i]);
+        for (int source = 1; source <= SearchSourceCount; ++source)
+            corpus.PutInPlace(source, tables[static_cast<size_t>(source - 1)]);
         corpus.built_ = true;
     }
 };
