@@ -205,11 +205,20 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
 void TSearchCorpus::PutInPlace(int source, TShellItemTable& table)
 {
     tables_[source - 1].swap(table);
+    const TShellItemTable& placed = tables_[source - 1];
+    std::wstring& text = keyText_[source - 1];
     std::vector<TKeyIndexEntry>& keys = keys_[source - 1];
+    size_t length = 0;
+    for (const auto& [key, item] : placed)
+        length += key.size();
     keys.clear();
-    keys.reserve(tables_[source - 1].size());
-    for (const auto& [key, item] : tables_[source - 1])
-        keys.push_back({key, &item});
+    keys.reserve(placed.size());
+    text.clear();
+    text.reserve(length);  // no reallocation below: the views stay valid
+    for (const auto& [key, item] : placed) {
+        keys.push_back({std::wstring_view(text.data() + text.size(), key.size()), &item});
+        text += key;
+    }
 }
 
 std::optional<std::vector<TSearchItem>> TSearchCorpus::RunSearch(std::wstring_view text)

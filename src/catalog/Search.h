@@ -86,7 +86,8 @@ private:
 
     mutable std::mutex mutex_;            // held to put tables in place and for a query
     TShellItemTable tables_[SearchSourceCount];
-    std::vector<TKeyIndexEntry> keys_[SearchSourceCount];  // into tables_; replaced with them
+    std::wstring keyText_[SearchSourceCount];              // each table's keys, one after another
+    std::vector<TKeyIndexEntry> keys_[SearchSourceCount];  // into keyText_; replaced with tables_
     std::atomic<bool> built_{false};
     std::atomic<bool> stopping_{false};
     std::thread builder_;
