@@ -72,8 +72,22 @@ public:
     [[nodiscard]] TShellItemTable Table(int source) const;
 
 private:
+    friend struct TSearchCorpusTesting;  // tests and benchmarks put tables of their own in place
+
+    // Puts a table in place of a source's (the old one is handed back) and indexes it. Holds mutex_.
+    void PutInPlace(int source, TShellItemTable& table);
+
+    // A table's keys in its own order, each with its entry, side by side in memory: a query reads
+    // only these, and a walk over a tree's nodes would cost it more than the matching itself.
+    struct TKeyIndexEntry {
+        std::wstring_view Key;
+        const TShellItem* Item;
+    };
+
     mutable std::mutex mutex_;            // held to put tables in place and for a query
     TShellItemTable tables_[SearchSourceCount];
+    std::wstring keyText_[SearchSourceCount];              // each table's keys, one after another
+    std::vector<TKeyIndexEntry> keys_[SearchSourceCount];  // into keyText_; replaced with tables_
     std::atomic<bool> built_{false};
     std::atomic<bool> stopping_{false};
     std::thread builder_;

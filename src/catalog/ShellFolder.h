@@ -14,6 +14,7 @@
 #include <shlobj.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,13 +64,17 @@ public:
     // Anything SHParseDisplayName accepts: a file-system path, a "shell:::{clsid}" name.
     [[nodiscard]] static TShellFolder CreateFromPath(const std::wstring& parsingName);
 
-    // Adds the folder's items to the table (depth first), never replacing an entry.
-    void CollectItems(unsigned options, TShellItemTable& table, int source) const;
+    // Adds the folder's items to the table (depth first), never replacing an entry. A walk whose
+    // cancel flag is set stops before its next item or folder.
+    void CollectItems(unsigned options, TShellItemTable& table, int source,
+                      const std::atomic<bool>* cancel = nullptr) const;
 
     [[nodiscard]] PCIDLIST_ABSOLUTE IdList() const noexcept { return idList_.get(); }
     [[nodiscard]] bool Bound() const noexcept { return folder_ != nullptr; }
 
 private:
+    static TShellFolder FromIdList(UniquePidl idList);
+
     UniquePidl idList_;
     UniquePidl fullIdList_;
     Microsoft::WRL::ComPtr<IShellFolder> folder_;

@@ -335,7 +335,9 @@ bool LaunchIdList(PCIDLIST_ABSOLUTE idList) noexcept
 {
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_INVOKEIDLIST;
+    // No message box on failure: the caller is the menu's own thread, which a box would hold until
+    // someone clicks it, and a launch that fails is not reported.
+    info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.nShow = SW_RESTORE;
     info.lpIDList = const_cast<ITEMIDLIST*>(static_cast<const ITEMIDLIST*>(idList));

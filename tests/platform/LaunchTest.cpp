@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using namespace halvex;
@@ -181,4 +183,37 @@ TEST_F(Launch, LaunchIdListAsAdministratorStartsTheProgram)
 
     EXPECT_TRUE(LaunchIdListAsAdministrator(idList.get()));
     EXPECT_TRUE(AwaitSingleRun(marker));
+
+TEST_F(Launch, LaunchIdListOfAFileThatIsGoneFailsWithoutAskingAnyone)
+{
+    const std::wstring gone = folder / L"Gone\\LaunchMarker.exe";
+    ASSERT_TRUE(CopyTo(marker, gone));
+    UniquePidl idList;
+    SFGAOF attributes = 0;
+    ASSERT_EQ(::SHParseDisplayName(gone.c_str(), nullptr, idList.put(), 0, &attributes), S_OK);
+    ASSERT_TRUE(::DeleteFileW(gone.c_str()));
+
+    // On a thread of its own: a message box would hold the calling thread until it is closed.
+    std::atomic<int> launched{-1};
+    std::atomic<DWORD> threadId{0};
+    std::thread launch([&] {
+        threadId = ::GetCurrentThreadId();
+        ComInit threadCom;
+        launched = LaunchIdList(idList.get()) ? 1 : 0;
+    });
+    const bool returned = WaitFor([&] { return launched != -1; });
+    while (launched == -1) {
+        // Close whatever the launch shows, so that the thread can end and the test report.
+        ::EnumThreadWindows(
+            threadId,
+            [](HWND window, LPARAM) -> BOOL {
+                ::PostMessageW(window, WM_CLOSE, 0, 0);
+                return TRUE;
+            },
+            0);
+        ::Sleep(50);
+    }
+    launch.join();
+    EXPECT_TRUE(returned) << "the failed launch waited for the user";
+    EXPECT_EQ(launched, 0);
 }

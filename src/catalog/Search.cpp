@@ -1,0 +1,271 @@
+#include "catalog/Search.h"
+
+#include "catalog/CatalogViews.h"
+#include "catalog/RecentItems.h"
+#include "platform/Logger.h"
+#include "platform/Utils.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <utility>
+
+namespace halvex {
+
+namespace {
+
+// The shell folder that lists every Control Panel task by name.
+constexpr wchar_t AllTasksFolder[] = L"shell:::{ED7BA470-8E54-465E-825C-99712043E01C}";
+constexpr size_t MatchesPerSource = 5;
+
+using TSourceTables = TShellItemTable[SearchSourceCount];
+
+TShellItemTable& TableOf(TSourceTables& tables, SearchSource source) { return tables[source - 1]; }
+
+void CollectKnownFolder(REFKNOWNFOLDERID folder, unsigned options, TShellItemTable& table, int source,
+                        const std::atomic<bool>& stopping)
+{
+    if (stopping)
+        return;
+    try {
+        TShellFolder::CreateFromKnownFolder(folder).CollectItems(options, table, source, &stopping);
+    } catch (...) {
+        Log(L"Search.BuildSearchCorpus: a known folder could not be listed");
+    }
+}
+
+void CollectPath(const std::wstring& parsingName, unsigned options, TShellItemTable& table, int source,
+                 const std::atomic<bool>& stopping)
+{
+    if (stopping)
+        return;
+    try {
+        TShellFolder::CreateFromPath(parsingName).CollectItems(options, table, source, &stopping);
+    } catch (...) {
+        Log(L"Search.BuildSearchCorpus: could not be listed: " + parsingName);
+    }
+}
+
+// The user's Start Menu first: of two shortcuts with the same name, the user's own is found.
+void CollectStartMenu(TShellItemTable& table, const std::atomic<bool>& stopping)
+{
+    CollectKnownFolder(FOLDERID_StartMenu, Recurse, table, Programs, stopping);
+    CollectKnownFolder(FOLDERID_CommonStartMenu, Recurse, table, Programs, stopping);
+}
+
+std::wstring ProcessSearchPath()
+{
+    std::wstring value;
+    for (;;) {
+        const DWORD needed = ::GetEnvironmentVariableW(L"PATH", value.data(), static_cast<DWORD>(value.size() + 1));
+        if (needed == 0)
+            return {};
+        if (needed <= value.size()) {
+            value.resize(needed);
+            return value;
+        }
+        value.resize(needed);  // the size includes the terminator; ask again with room for it
+    }
+}
+
+bool IsDirectory(const std::wstring& path) noexcept
+{
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void BuildAllSources(TSourceTables& tables, const std::atomic<bool>& stopping)
+{
+    CollectStartMenu(TableOf(tables, Programs), stopping);
+    CollectPath(AllTasksFolder, NoOptions, TableOf(tables, Settings), Settings, stopping);
+    CollectKnownFolder(FOLDERID_ControlPanelFolder, IncludeFolders, TableOf(tables, ControlPanel), ControlPanel,
+                       stopping);
+    CollectKnownFolder(FOLDERID_AdminTools, Recurse, TableOf(tables, AdministrativeTools), AdministrativeTools,
+                       stopping);
+    CollectKnownFolder(FOLDERID_CommonAdminTools, Recurse, TableOf(tables, AdministrativeTools),
+                       AdministrativeTools, stopping);
+    // A directory named twice is listed twice; the second pass finds every name taken already.
+    for (const std::wstring& piece : SplitSearchPath(ProcessSearchPath()))
+        if (IsDirectory(piece))
+            CollectPath(piece, ProgramsOnly, TableOf(tables, Files), Files, stopping);
+}
+
+} // namespace
+
+const wchar_t* SearchGroupCaption(int source) noexcept
+{
+    switch (source) {
+    case Programs:
+        return L"Programs";
+    case Settings:
+        return L"Settings";
+    case ControlPanel:
+        return L"Control Panel";
+    case AdministrativeTools:
+        return L"Administrative Tools";
+    case Files:
+        return L"Files";
+    default:
+        return nullptr;
+    }
+}
+
+std::wstring NormaliseQuery(std::wstring_view text)
+{
+    size_t first = 0;
+    size_t end = text.size();
+    while (first < end && text[first] <= L' ')
+        ++first;
+    while (end > first && text[end - 1] <= L' ')
+        --end;
+    return LowerCase(text.substr(first, end - first));
+}
+
+bool MatchesQuery(std::wstring_view key, std::wstring_view query) noexcept
+{
+    // Every place the query occurs is tried: a match counts at the start of the key or right after
+    // a space, which is where the words of a name begin.
+    for (size_t at = key.find(query); at != std::wstring_view::npos; at = key.find(query, at + 1))
+        if (at == 0 || key[at - 1] == L' ')
+            return true;
+    return false;
+}
+
+std::vector<std::wstring> SplitSearchPath(std::wstring_view path)
+{
+    std::vector<std::wstring> pieces;
+    size_t start = 0;
+    while (start < path.size()) {
+        const size_t separator = path.find(L';', start);
+        if (separator == std::wstring_view::npos) {
+            pieces.emplace_back(path.substr(start));
+            break;
+        }
+        pieces.emplace_back(path.substr(start, separator - start));
+        start = separator + 1;
+    }
+    return pieces;
+}
+
+TSearchCorpus::~TSearchCorpus()
+{
+    stopping_ = true;
+    if (builder_.joinable())
+        builder_.join();
+}
+
+void TSearchCorpus::StartBuild(HWND notify)
+{
+    if (builder_.joinable())
+        return;
+    builder_ = std::thread([this, notify]() noexcept {
+        try {
+            // Shell folders are apartment-threaded objects; this thread makes and drops its own.
+            ComInit com;
+            BuildSearchCorpus(false);
+        } catch (...) {
+            Log(L"Search.StartBuild: the corpus build failed");
+        }
+        if (notify && !stopping_)
+            ::PostMessageW(notify, WM_SEARCH_CORPUS_READY, 0, 0);
+    });
+}
+
+void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
+{
+    if (!built_) {
+        TShellItemTable tables[SearchSourceCount];
+        BuildAllSources(tables, stopping_);
+        if (stopping_)
+            return;
+        std::lock_guard lock(mutex_);
+        // A refresh that came while this build ran has already put a full corpus in place, with a
+        // Start Menu at least as recent as this one: that one stays.
+        if (built_)
+            return;
+        for (int source = 1; source <= SearchSourceCount; ++source)
+            PutInPlace(source, tables[source - 1]);
+        built_ = true;
+        return;
+    }
+    if (!startMenuOnly)
+        return;
+    // A new walk rather than additions to the old table: a deleted or renamed shortcut must no
+    // longer be found.
+    TShellItemTable programs;
+    CollectStartMenu(programs, stopping_);
+    if (stopping_)
+        return;
+    std::lock_guard lock(mutex_);
+    PutInPlace(Programs, programs);
+}
+
+void TSearchCorpus::PutInPlace(int source, TShellItemTable& table)
+{
+    tables_[source - 1].swap(table);
+    const TShellItemTable& placed = tables_[source - 1];
+    std::wstring& text = keyText_[source - 1];
+    std::vector<TKeyIndexEntry>& keys = keys_[source - 1];
+    size_t length = 0;
+    for (const auto& [key, item] : placed)
+        length += key.size();
+    keys.clear();
+    keys.reserve(placed.size());
+    text.clear();
+    text.reserve(length);  // no reallocation below: the views stay valid
+    for (const auto& [key, item] : placed) {
+        keys.push_back({std::wstring_view(text.data() + text.size(), key.size()), &item});
+        text += key;
+    }
+}
+
+std::optional<std::vector<TSearchItem>> TSearchCorpus::RunSearch(std::wstring_view text)
+{
+    if (!built_)
+        return std::nullopt;
+    std::wstring query = NormaliseQuery(text);
+    if (query == LastQuery)
+        return results_;
+    results_.clear();
+    LastQuery = std::move(query);
+    if (LastQuery.empty())
+        return results_;
+    std::lock_guard lock(mutex_);
+    for (const std::vector<TKeyIndexEntry>& keys : keys_) {
+        size_t found = 0;
+        for (const TKeyIndexEntry& entry : keys) {
+            if (!MatchesQuery(entry.Key, LastQuery))
+                continue;
+            results_.push_back(*entry.Item);
+            if (++found == MatchesPerSource)
+                break;
+        }
+    }
+    return results_;
+}
+
+TShellItemTable TSearchCorpus::Table(int source) const
+{
+    if (source < 1 || source > SearchSourceCount)
+        return {};
+    std::lock_guard lock(mutex_);
+    return tables_[source - 1];
+}
+
+void ActivateSearchItem(const TSearchItem& item)
+{
+    if (item.Name.empty())
+        return;
+    // Hidden first, so that the window that opens gets the foreground.
+    HideMenuView();
+    (void)LaunchIdList(item.FullIdList.get());
+    if (!item.FullIdList)
+        return;
+    wchar_t path[MAX_PATH + 1] = {};
+    if (::SHGetPathFromIDListW(item.FullIdList.get(), path) && XFile::FileExists(path))
+        RecordLaunch(item.Name, path);
+}
+
+} // namespace halvex

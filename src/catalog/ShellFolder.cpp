@@ -1,0 +1,271 @@
+#include "catalog/ShellFolder.h"
+
+#include "platform/Logger.h"
+#include "platform/Utils.h"
+
+#include <shlwapi.h>
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace halvex {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// A zero-filled block from the shell's task allocator, owned like every other list of the program
+// (UniquePidl frees with CoTaskMemFree, which is that same allocator).
+UniquePidl AllocateIdList(UINT size)
+{
+    ComPtr<IMalloc> allocator;
+    if (FAILED(::SHGetMalloc(&allocator)) || !allocator)
+        throw std::bad_alloc();
+    void* memory = allocator->Alloc(size);
+    if (!memory)
+        throw std::bad_alloc();
+    std::memset(memory, 0, size);
+    return UniquePidl(static_cast<ITEMIDLIST*>(memory));
+}
+
+// Item records are packed one after another, so their byte counts need not be aligned.
+USHORT ItemByteCount(const BYTE* item) noexcept
+{
+    USHORT count;
+    std::memcpy(&count, item, sizeof count);
+    return count;
+}
+
+constexpr UINT TerminatorSize = sizeof(USHORT);
+
+std::wstring DisplayNameOf(IShellFolder* folder, PCUITEMID_CHILD child)
+{
+    STRRET name{};
+    if (FAILED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER, &name)))
+        return {};
+    UniqueCoTaskMem<wchar_t> text;
+    if (FAILED(::StrRetToStrW(&name, child, text.put())) || !text)
+        return {};
+    return text.get();
+}
+
+struct Walk {
+    unsigned options;
+    TShellItemTable& table;
+    int source;
+    const std::atomic<bool>* cancel;
+
+    bool Cancelled() const noexcept { return cancel && cancel->load(); }
+
+    // One folder, depth first. A folder that cannot be listed, or whose listing fails part-way,
+    // ends its own walk only; its parent's walk goes on with the next sibling.
+    void Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList) noexcept
+    {
+        if (Cancelled())
+            return;
+        try {
+            // Owner window none: the catalog has no window of its own, and a folder that would ask
+            // the user something then simply lists nothing.
+            ComPtr<IEnumIDList> children;
+            if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &children) != S_OK || !children)
+                return;
+            for (;;) {
+                if (Cancelled())
+                    return;
+                UniquePidl child;
+                ULONG fetched = 0;
+                if (children->Next(1, child.put(), &fetched) != S_OK || !child)
+                    return;
+                Child(folder, folderFullList, child.get());
+            }
+        } catch (...) {
+            Log(L"ShellFolder.CollectItems: a folder's listing failed, the rest of it is skipped");
+        }
+    }
+
+    void Child(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList, PCUITEMID_CHILD child)
+    {
+        UniquePidl fullList = IdListConcat(folderFullList, child);
+
+        // When the shell cannot say what the item is, it is taken for a folder: it is then neither
+        // entered nor stored as a program.
+        SFGAOF attributes = SFGAO_HASSUBFOLDER | SFGAO_FOLDER | SFGAO_STREAM | SFGAO_LINK;
+        std::array<PCUITEMID_CHILD, 1> items{child};
+        const bool known = SUCCEEDED(folder->GetAttributesOf(1, items.data(), &attributes));
+        const bool isFolder = (attributes & SFGAO_FOLDER) != 0;
+
+        if ((options & Recurse) && known && isFolder) {
+            ComPtr<IShellFolder> subfolder;
+            if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_PPV_ARGS(&subfolder))) && subfolder)
+                Folder(subfolder.Get(), fullList.get());
+        }
+        if (isFolder && !(options & IncludeFolders))
+            return;
+
+        std::wstring name = DisplayNameOf(folder, child);
+        if (name.empty())
+            return;
+        if (options & ProgramsOnly) {
+            std::optional<std::wstring> program = ProgramNameOf(name);
+            if (!program || program->empty())
+                return;
+            name = std::move(*program);
+        }
+        std::wstring key = LowerCase(name);
+        if (table.find(key) != table.end())
+            return;
+
+        TShellItem item;
+        item.Name = std::move(name);
+        item.Key = key;
+        item.Source = source;
+        item.FullIdList = ShareIdList(std::move(fullList));
+        item.ItemIdList = ShareIdList(IdListClone(child));
+        table.emplace(std::move(key), std::move(item));
+    }
+};
+
+} // namespace
+
+UINT IdListSize(PCUIDLIST_RELATIVE list) noexcept
+{
+    if (!list)
+        return 0;
+    const auto* item = reinterpret_cast<const BYTE*>(list);
+    UINT size = TerminatorSize;
+    for (USHORT count = ItemByteCount(item); count != 0; count = ItemByteCount(item)) {
+        size += count;
+        item += count;
+    }
+    return size;
+}
+
+UniquePidl IdListConcat(PCUIDLIST_RELATIVE first, PCUIDLIST_RELATIVE second)
+{
+    // A missing first list contributes nothing; a missing second list is taken as the empty list,
+    // so that the result always ends with its terminator.
+    const UINT firstItems = first ? IdListSize(first) - TerminatorSize : 0;
+    const UINT secondSize = second ? IdListSize(second) : TerminatorSize;
+    UniquePidl list = AllocateIdList(firstItems + secondSize);
+    auto* bytes = reinterpret_cast<BYTE*>(list.get());
+    if (firstItems)
+        std::memcpy(bytes, first, firstItems);
+    if (second)
+        std::memcpy(bytes + firstItems, second, secondSize);
+    return list;
+}
+
+UniquePidl IdListClone(PCUIDLIST_RELATIVE list)
+{
+    if (!list)
+        return {};
+    const UINT size = IdListSize(list);
+    UniquePidl copy = AllocateIdList(size);
+    std::memcpy(copy.get(), list, size);
+    return copy;
+}
+
+SharedIdList ShareIdList(UniquePidl list)
+{
+    if (!list)
+        return {};
+    return SharedIdList(list.release(), [](const ITEMIDLIST* shared) noexcept {
+        ::CoTaskMemFree(const_cast<ITEMIDLIST*>(shared));
+    });
+}
+
+std::optional<std::wstring> ProgramNameOf(std::wstring_view displayName)
+{
+    static constexpr std::wstring_view Extensions[] = {L".exe", L".bat", L".cmd", L".cpl", L".msc"};
+    const size_t dot = displayName.rfind(L'.');
+    if (dot == std::wstring_view::npos)
+        return std::nullopt;
+    const size_t delimiter = displayName.find_last_of(L"\\/");
+    if (delimiter != std::wstring_view::npos && delimiter > dot)
+        return std::nullopt;
+    const std::wstring_view extension = displayName.substr(dot);
+    for (std::wstring_view candidate : Extensions)
+        if (extension == candidate)
+            return std::wstring(displayName.substr(0, dot));
+    return std::nullopt;
+}
+
+namespace {
+
+struct BoundFolder {
+    UniquePidl IdList;
+    UniquePidl FullIdList;
+    ComPtr<IShellFolder> Folder;
+};
+
+// Binds the folder and records its lists; an unresolved list leaves the folder unbound.
+BoundFolder BindFolder(UniquePidl idList)
+{
+    BoundFolder bound;
+    bound.IdList = std::move(idList);
+    if (!bound.IdList)
+        return bound;
+    ComPtr<IShellFolder> desktop;
+    if (SUCCEEDED(::SHGetDesktopFolder(&desktop)) && desktop) {
+        if (FAILED(desktop->BindToObject(bound.IdList.get(), nullptr, IID_PPV_ARGS(&bound.Folder))))
+            bound.Folder.Reset();
+    }
+    // The desktop's own list is empty, so this is a copy of the folder's list, made like any
+    // item's full list.
+    UniquePidl desktopList;
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, desktopList.put())))
+        desktopList.reset();
+    bound.FullIdList = IdListConcat(desktopList.get(), bound.IdList.get());
+    return bound;
+}
+
+} // namespace
+
+TShellFolder TShellFolder::CreateFromKnownFolder(REFKNOWNFOLDERID folder)
+{
+    UniquePidl idList;
+    if (FAILED(::SHGetKnownFolderIDList(folder, 0, nullptr, idList.put())))
+        idList.reset();
+    return FromIdList(std::move(idList));
+}
+
+TShellFolder TShellFolder::CreateFromPath(const std::wstring& parsingName)
+{
+    UniquePidl idList;
+    if (FAILED(::SHParseDisplayName(parsingName.c_str(), nullptr, idList.put(), 0, nullptr)))
+        idList.reset();
+    return FromIdList(std::move(idList));
+}
+
+TShellFolder TShellFolder::FromIdList(UniquePidl idList)
+{
+    BoundFolder bound = BindFolder(std::move(idList));
+    TShellFolder folder;
+    folder.idList_ = std::move(bound.IdList);
+    folder.fullIdList_ = std::move(bound.FullIdList);
+    folder.folder_ = std::move(bound.Folder);
+    return folder;
+}
+
+void TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int source,
+                                const std::atomic<bool>* cancel) const
+{
+    if (!folder_)
+        return;
+    Walk{options, table, source, cancel}.Folder(folder_.Get(), fullIdList_.get());
+}
+
+TItemParent BindToItemParent(const TShellItem& item)
+{
+    TItemParent parent;
+    if (!item.FullIdList)
+        return parent;
+    PCUITEMID_CHILD child = nullptr;
+    if (FAILED(::SHBindToParent(item.FullIdList.get(), IID_PPV_ARGS(&parent.Folder), &child)) || !parent.Folder)
+        return {};
+    parent.Child = child;
+    return parent;
+}
+
+} // namespace halvex

@@ -1,0 +1,441 @@
+// The search's rules on their own (matching, normalising, the PATH's pieces, program names), the
+// identifier-list routines, the query over tables of the test's own, and shell folders walked over
+// real scratch folders.
+
+#include "CatalogTesting.h"
+#include "E2E.h"
+#include "SearchTesting.h"
+
+#include "catalog/Search.h"
+#include "catalog/ShellFolder.h"
+#include "platform/Handles.h"
+#include "platform/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+using namespace halvex;
+using namespace catalog_testing;
+
+namespace {
+
+std::string Narrow(std::wstring_view text) { return std::string(text.begin(), text.end()); }
+
+TEST(SearchRules, AKeyMatchesWhereItOrOneOfItsWordsBeginsWithTheQuery)
+{
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* query;
+        bool matches;
+    };
+    const Case cases[] = {
+        {L"notepad", L"note", true},                    // the name begins with it
+        {L"sticky notes", L"note", true},               // a later word begins with it
+        {L"keynote", L"note", false},                   // only inside a word
+        {L"windows update", L"win upd", false},         // "win" is followed by "dows", not " upd"
+        {L"windows update", L"windows upd", true},      // one contiguous piece from a word start
+        {L"win update", L"win upd", true},
+        {L"windows defender updates", L"win upd", false},
+        {L"keynote notes", L"note", true},              // inside a word first, at a word start later
+        {L"note", L"notepad", false},                   // the query is longer than the key
+        {L"paint", L"paint", true},
+        {L"ms-paint", L"paint", false},                 // only a space starts a word
+        {L"two  spaces", L"spaces", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesQuery(c.key, c.query), c.matches) << Narrow(c.key) << " / " << Narrow(c.query);
+}
+
+TEST(SearchRules, AQueryIsTrimmedOfControlCharactersAndSpacesAndLowerCased)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* query;
+    };
+    const Case cases[] = {
+        {L"     ", L""},
+        {L"", L""},
+        {L"  NOTE  ", L"note"},
+        {L"\t\r\nNote\x01\x1f", L"note"},
+        {L"Win  Upd", L"win  upd"},        // inner spaces stay
+        {L"!note!", L"!note!"},            // code 33 is not trimmed
+        {L" \x00C4rger ", L"\x00E4rger"},  // the platform's lower-casing beyond ASCII
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormaliseQuery(c.text), c.query) << Narrow(c.text);
+}
+
+TEST(SearchRules, ThePathIsSplitAtEverySemicolonWithPiecesUsedAsTheyAre)
+{
+    using Pieces = std::vector<std::wstring>;
+    struct Case {
+        const wchar_t* path;
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {L"", {}},
+        {L"C:\\a", {L"C:\\a"}},
+        {L"C:\\a;C:\\b", {L"C:\\a", L"C:\\b"}},
+        {L"C:\\a;C:\\b;", {L"C:\\a", L"C:\\b"}},  // a trailing ";" gives no extra piece
+        {L"C:\\a;;C:\\b", {L"C:\\a", L"", L"C:\\b"}},
+        {L";C:\\a", {L"", L"C:\\a"}},
+        {L";", {L""}},
+        {L"C:\\a;;", {L"C:\\a", L""}},
+        {L"\"C:\\x y\";C:\\b", {L"\"C:\\x y\"", L"C:\\b"}},  // quotes stay
+        {L" C:\\a ;%windir%", {L" C:\\a ", L"%windir%"}},     // neither trimmed nor expanded
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitSearchPath(c.path), c.pieces) << Narrow(c.path);
+}
+
+TEST(SearchRules, AProgramIsANameWithOneOfFiveExtensionsInItsExactCase)
+{
+    struct Case {
+        const wchar_t* displayName;
+        std::optional<std::wstring> name;
+    };
+    const Case cases[] = {
+        {L"setup.exe", L"setup"},
+        {L"SETUP.EXE", std::nullopt},
+        {L"Setup.Exe", std::nullopt},
+        {L"run.bat", L"run"},
+        {L"build.cmd", L"build"},
+        {L"desk.cpl", L"desk"},
+        {L"services.msc", L"services"},
+        {L"tool.exe.txt", std::nullopt},
+        {L"my.tool.exe", L"my.tool"},  // only the last dot counts
+        {L"setup", std::nullopt},      // an in-folder name shown without its extension
+        {L"a.b\\c", std::nullopt},     // the dot lies before the last delimiter
+        {L"a.b/c", std::nullopt},
+        {L"dir\\prog.exe", L"dir\\prog"},
+        {L"prog.exes", std::nullopt},
+        {L".exe", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgramNameOf(c.displayName), c.name) << Narrow(c.displayName);
+}
+
+// Item lists written out byte by byte: each item a 16-bit count (itself included) and its bytes,
+// the list ended by a 16-bit zero.
+std::vector<BYTE> ListBytes(const std::vector<std::vector<BYTE>>& items)
+{
+    std::vector<BYTE> bytes;
+    for (const auto& data : items) {
+        const USHORT count = static_cast<USHORT>(data.size() + 2);
+        bytes.push_back(static_cast<BYTE>(count & 0xFF));
+        bytes.push_back(static_cast<BYTE>(count >> 8));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+PCUIDLIST_RELATIVE AsList(const std::vector<BYTE>& bytes) { return reinterpret_cast<PCUIDLIST_RELATIVE>(bytes.data()); }
+
+std::vector<BYTE> BytesOf(PCUIDLIST_RELATIVE list, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const BYTE*>(list);
+    return std::vector<BYTE>(bytes, bytes + size);
+}
+
+TEST(IdLists, SizeCountsEveryItemAndTheTerminator)
+{
+    const std::vector<BYTE> empty = ListBytes({});
+    const std::vector<BYTE> oddItems = ListBytes({{1, 2, 3}, {4}, {5, 6, 7, 8, 9}});  // unaligned counts
+    EXPECT_EQ(IdListSize(nullptr), 0u);
+    EXPECT_EQ(IdListSize(AsList(empty)), 2u);
+    EXPECT_EQ(IdListSize(AsList(oddItems)), 2u + 5u + 3u + 7u);
+}
+
+TEST(IdLists, ConcatenationAndCloneAreNewByteCopies)
+{
+    const std::vector<BYTE> first = ListBytes({{1, 2, 3}, {4}});
+    const std::vector<BYTE> second = ListBytes({{5, 6}, {7, 8, 9}});
+    const std::vector<BYTE> empty = ListBytes({});
+    const std::vector<BYTE> joined = ListBytes({{1, 2, 3}, {4}, {5, 6}, {7, 8, 9}});
+    struct Case {
+        const char* name;
+        PCUIDLIST_RELATIVE first;
+        PCUIDLIST_RELATIVE second;
+        std::vector<BYTE> expected;
+    };
+    const Case cases[] = {
+        {"two lists", AsList(first), AsList(second), joined},
+        {"no first list contributes nothing", nullptr, AsList(second), second},
+        {"an empty first list contributes nothing", AsList(empty), AsList(second), second},
+        {"an empty second list leaves the first", AsList(first), AsList(empty), first},
+        {"both empty", AsList(empty), AsList(empty), empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UniquePidl list = IdListConcat(c.first, c.second);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(IdListSize(list.get()), IdListSize(c.first) - (c.first ? 2u : 0u) + IdListSize(c.second));
+        EXPECT_EQ(BytesOf(list.get(), c.expected.size()), c.expected);
+        EXPECT_NE(static_cast<const void*>(list.get()), static_cast<const void*>(c.second));
+    }
+
+    EXPECT_FALSE(IdListClone(nullptr));
+    const UniquePidl clone = IdListClone(AsList(joined));
+    ASSERT_TRUE(clone);
+    EXPECT_NE(static_cast<const void*>(clone.get()), static_cast<const void*>(joined.data()));
+    EXPECT_EQ(BytesOf(clone.get(), joined.size()), joined);
+}
+
+std::vector<std::wstring> NamesOf(const std::vector<TSearchItem>& results)
+{
+    std::vector<std::wstring> names;
+    for (const TSearchItem& item : results)
+        names.push_back(item.Name);
+    return names;
+}
+
+std::vector<int> SourcesOf(const std::vector<TSearchItem>& results)
+{
+    std::vector<int> sources;
+    for (const TSearchItem& item : results)
+        sources.push_back(item.Source);
+    return sources;
+}
+
+TSearchCorpusTesting::Tables NoteTables()
+{
+    TSearchCorpusTesting::Tables tables;
+    // Inserted out of key order: results come in key order all the same.
+    for (const wchar_t* name : {L"Notepad 6", L"Notepad 2", L"Sticky Notes", L"Keynote", L"Notepad 4", L"Notepad 1",
+                                L"Notepad 5", L"Notepad 3"})
+        AddEntry(tables[Programs - 1], name, Programs);
+    AddEntry(tables[Settings - 1], L"Change note taking settings", Settings);
+    AddEntry(tables[Settings - 1], L"Display", Settings);
+    AddEntry(tables[Files - 1], L"notepad", Files);
+    return tables;
+}
+
+TEST(RunSearch, GivesAtMostFiveMatchesPerSourceInSourceThenKeyOrder)
+{
+    TSearchCorpus corpus;
+    TSearchCorpusTesting::PutTables(corpus, NoteTables());
+
+    const auto results = corpus.RunSearch(L"  NOTE ");
+
+    ASSERT_TRUE(results);
+    EXPECT_EQ(NamesOf(*results), (std::vector<std::wstring>{L"Notepad 1", L"Notepad 2", L"Notepad 3", L"Notepad 4",
+                                                            L"Notepad 5", L"Change note taking settings", L"notepad"}));
+    EXPECT_EQ(SourcesOf(*results), (std::vector<int>{1, 1, 1, 1, 1, 2, 5}));
+}
+
+TEST(RunSearch, AnswersNothingBeforeTheBuildAndThenTheFirstQueryInFull)
+{
+    TSearchCorpus corpus;
+    EXPECT_FALSE(corpus.RunSearch(L"note")) << "a query before the build was answered";
+    EXPECT_FALSE(corpus.Built());
+    TSearchCorpusTesting::PutTables(corpus, NoteTables());
+
+    // The same text again: it was not taken for the last query while there was no answer.
+    const auto results = corpus.RunSearch(L"note");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->size(), 7u);
+}
+
+TEST(RunSearch, TheSameQueryReturnsTheLastListAndAnEmptyOneReturnsNothing)
+{
+    TSearchCorpus corpus;
+    TSearchCorpusTesting::PutTables(corpus, NoteTables());
+    ASSERT_EQ(corpus.RunSearch(L"note")->size(), 7u);
+
+    // The corpus changes; an unchanged query is not searched again.
+    TSearchCorpusTesting::Tables changed;
+    AddEntry(changed[ControlPanel - 1], L"Notes", ControlPanel);
+    TSearchCorpusTesting::PutTables(corpus, std::move(changed));
+    EXPECT_EQ(corpus.RunSearch(L"NOTE\t")->size(), 7u);
+    EXPECT_EQ(NamesOf(*corpus.RunSearch(L"notes")), std::vector<std::wstring>{L"Notes"});
+    EXPECT_TRUE(corpus.RunSearch(L"   ")->empty());
+    EXPECT_EQ(NamesOf(*corpus.RunSearch(L"note")), std::vector<std::wstring>{L"Notes"});
+    EXPECT_TRUE(corpus.RunSearch(L"zzz")->empty());
+}
+
+TEST(SearchGroupCaption, NamesEachOfTheFiveSources)
+{
+    EXPECT_EQ(SearchGroupCaption(0), nullptr);
+    EXPECT_STREQ(SearchGroupCaption(Programs), L"Programs");
+    EXPECT_STREQ(SearchGroupCaption(Settings), L"Settings");
+    EXPECT_STREQ(SearchGroupCaption(ControlPanel), L"Control Panel");
+    EXPECT_STREQ(SearchGroupCaption(AdministrativeTools), L"Administrative Tools");
+    EXPECT_STREQ(SearchGroupCaption(Files), L"Files");
+    EXPECT_EQ(SearchGroupCaption(6), nullptr);
+}
+
+// ---- Shell folders over real scratch folders ------------------------------------------------------
+
+std::vector<std::wstring> KeysOf(const TShellItemTable& table)
+{
+    std::vector<std::wstring> keys;
+    for (const auto& [key, item] : table)
+        keys.push_back(key);
+    return keys;
+}
+
+std::wstring PathOf(const SharedIdList& list)
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!list || !::SHGetPathFromIDListW(list.get(), path))
+        return {};
+    return path;
+}
+
+// A small tree: Tools\Deep\Inner.txt, Tools\Helper.txt, Top.txt and an empty folder Empty.
+struct Tree {
+    ScratchFolder root{L"shellfolder"};
+    Tree()
+    {
+        TouchFile(root / L"Tools\\Deep\\Inner.txt");
+        TouchFile(root / L"Tools\\Helper.txt");
+        TouchFile(root / L"Top.txt");
+        MakeFolder(root / L"Empty");
+    }
+};
+
+TEST(ShellFolder, StoresFoldersOnlyWhenAskedAndTheirContentsOnlyWhenRecursing)
+{
+    ComInit com;
+    Tree tree;
+    using Keys = std::vector<std::wstring>;
+    struct Case {
+        unsigned options;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {NoOptions, {L"top.txt"}},
+        {IncludeFolders, {L"empty", L"tools", L"top.txt"}},
+        {Recurse, {L"helper.txt", L"inner.txt", L"top.txt"}},
+        {Recurse | IncludeFolders, {L"deep", L"empty", L"helper.txt", L"inner.txt", L"tools", L"top.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TShellItemTable table;
+        const TShellFolder folder = TShellFolder::CreateFromPath(tree.root.path());
+        ASSERT_TRUE(folder.Bound());
+        folder.CollectItems(c.options, table, 7);
+        EXPECT_EQ(KeysOf(table), c.keys);
+        for (const auto& [key, item] : table)
+            EXPECT_EQ(item.Source, 7);
+    }
+}
+
+TEST(ShellFolder, AnItemsListsLeadToItAndItsParentBindsOnTheCallingThread)
+{
+    ComInit com;
+    Tree tree;
+    TShellItemTable table;
+    TShellFolder::CreateFromPath(tree.root.path()).CollectItems(Recurse, table, 1);
+    ASSERT_EQ(table.count(L"inner.txt"), 1u);
+    const TShellItem& inner = table.at(L"inner.txt");
+
+    EXPECT_EQ(inner.Name, L"Inner.txt");
+    EXPECT_EQ(LowerCase(PathOf(inner.FullIdList)), LowerCase(tree.root / L"Tools\\Deep\\Inner.txt"));
+    // The item's own list is the last item of its full list.
+    ASSERT_TRUE(inner.ItemIdList);
+    const UINT full = IdListSize(inner.FullIdList.get());
+    const UINT own = IdListSize(inner.ItemIdList.get());
+    ASSERT_GT(full, own);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(inner.FullIdList.get()) + full - own, inner.ItemIdList.get(), own), 0);
+
+    const TItemParent parent = BindToItemParent(inner);
+    ASSERT_TRUE(parent.Folder);
+    ASSERT_NE(parent.Child, nullptr);
+    STRRET name{};
+    ASSERT_HRESULT_SUCCEEDED(parent.Folder->GetDisplayNameOf(parent.Child, SHGDN_FORPARSING, &name));
+    UniqueCoTaskMem<wchar_t> text;
+    ASSERT_HRESULT_SUCCEEDED(::StrRetToStrW(&name, parent.Child, text.put()));
+    EXPECT_EQ(LowerCase(text.get()), LowerCase(tree.root / L"Tools\\Deep\\Inner.txt"));
+
+    EXPECT_FALSE(BindToItemParent(TShellItem{}).Folder);
+}
+
+TEST(ShellFolder, ProgramsOnlyKeepsTheFiveExtensionsInLowerCaseAndDropsThem)
+{
+    ComInit com;
+    ScratchFolder folder{L"programs-only"};
+    for (const wchar_t* name : {L"setup.exe", L"TOOL.EXE", L"run.bat", L"build.cmd", L"desk.cpl", L"snap.msc",
+                                L"readme.txt", L"archive.exe.bak"})
+        TouchFile(folder / name);
+    MakeFolder(folder / L"folder.exe");  // a folder is no program, whatever its name
+
+    TShellItemTable table;
+    TShellFolder::CreateFromPath(folder.path()).CollectItems(ProgramsOnly, table, Files);
+
+    EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"build", L"desk", L"run", L"setup", L"snap"}));
+    ASSERT_EQ(table.count(L"setup"), 1u);
+    EXPECT_EQ(table.at(L"setup").Name, L"setup");
+    EXPECT_EQ(LowerCase(PathOf(table.at(L"setup").FullIdList)), LowerCase(folder / L"setup.exe"));
+}
+
+TEST(ShellFolder, InFolderNamesOfProgramsKeepTheirExtensionHere)
+{
+    // Whether an in-folder name shows ".exe" is the shell's choice (Windows may hide known
+    // extensions); this shell shows it, so programs on the PATH are found. A name without it is no
+    // program (see the rules above).
+    ComInit com;
+    ScratchFolder folder{L"display-names"};
+    TouchFile(folder / L"Setup.exe");
+    TouchFile(folder / L"plain");
+    TouchFile(folder / L"Notes.txt");
+    Microsoft::WRL::ComPtr<IShellFolder> desktop;
+    ASSERT_HRESULT_SUCCEEDED(::SHGetDesktopFolder(&desktop));
+    for (const wchar_t* name : {L"Setup.exe", L"plain", L"Notes.txt"}) {
+        UniquePidl list;
+        ASSERT_HRESULT_SUCCEEDED(::SHParseDisplayName((folder / name).c_str(), nullptr, list.put(), 0, nullptr));
+        Microsoft::WRL::ComPtr<IShellFolder> parent;
+        PCUITEMID_CHILD child = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(::SHBindToParent(list.get(), IID_PPV_ARGS(&parent), &child));
+        STRRET shown{};
+        ASSERT_HRESULT_SUCCEEDED(parent->GetDisplayNameOf(child, SHGDN_INFOLDER, &shown));
+        UniqueCoTaskMem<wchar_t> text;
+        ASSERT_HRESULT_SUCCEEDED(::StrRetToStrW(&shown, child, text.put()));
+        EXPECT_STREQ(text.get(), name);
+    }
+}
+
+TEST(ShellFolder, AFirstNameStaysAndLaterWalksOnlyAddNewOnes)
+{
+    ComInit com;
+    ScratchFolder first{L"first"};
+    ScratchFolder second{L"second"};
+    TouchFile(first / L"Word.txt");
+    TouchFile(second / L"WORD.TXT");  // the same key in another case
+    TouchFile(second / L"Other.txt");
+
+    TShellItemTable table;
+    TShellFolder::CreateFromPath(first.path()).CollectItems(NoOptions, table, 1);
+    TShellFolder::CreateFromPath(second.path()).CollectItems(NoOptions, table, 2);
+
+    EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"other.txt", L"word.txt"}));
+    EXPECT_EQ(table.at(L"word.txt").Name, L"Word.txt");
+    EXPECT_EQ(table.at(L"word.txt").Source, 1);
+}
+
+TEST(ShellFolder, AFolderThatCannotBeReachedOrIsCancelledAddsNothing)
+{
+    ComInit com;
+    Tree tree;
+    TShellItemTable table;
+
+    const TShellFolder missing = TShellFolder::CreateFromPath(tree.root / L"No Such Folder");
+    EXPECT_FALSE(missing.Bound());
+    missing.CollectItems(Recurse, table, 1);
+    TShellFolder::CreateFromPath(tree.root / L"Empty").CollectItems(Recurse | IncludeFolders, table, 1);
+    EXPECT_TRUE(table.empty());
+
+    const std::atomic<bool> cancelled{true};
+    TShellFolder::CreateFromPath(tree.root.path()).CollectItems(Recurse, table, 1, &cancelled);
+    EXPECT_TRUE(table.empty());
+}
+
+} // namespace
