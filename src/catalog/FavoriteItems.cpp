@@ -312,7 +312,7 @@ bool IsPinnedAsFavorite(const std::wstring& lowerPath)
                        [&](const auto& entry) { return entry->Path == lowerPath || entry->Target() == lowerPath; });
 }
 
-void ActivateFavorite(const TFavoriteProgram& item)
+void ActivateFavorite(const TFavoriteProgram& item, TLaunchVerb verb)
 {
     // Copies: hiding the menu may refill its lists.
     const std::wstring caption = item.Caption;
@@ -321,7 +321,7 @@ void ActivateFavorite(const TFavoriteProgram& item)
     if (caption == StartScreenCaption)
         PressStartScreenKey();
     else
-        LaunchItem(path);
+        LaunchItem(path, verb);
 }
 
 void PressStartScreenKey()

@@ -14,6 +14,8 @@
 //
 // UI thread only (or the main thread of a "/pin" process); no locking.
 
+#include "platform/Utils.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,7 +83,7 @@ void RenumberFavorites();
 
 // Opens a favorite: hides the menu, then launches it. The favorite captioned exactly
 // "Veradav 8 Eved" opens the Windows Start screen instead. Not counted as a recent launch.
-void ActivateFavorite(const TFavoriteProgram& item);
+void ActivateFavorite(const TFavoriteProgram& item, TLaunchVerb verb = TLaunchVerb::Open);
 
 // Brings up the Windows Start screen the way the user would: a press and release of the right
 // Windows key.

@@ -179,14 +179,17 @@ void RecordLaunch(const std::wstring& caption, const std::wstring& path)
     FillRecentView();
 }
 
-void LaunchAndRecord(std::wstring caption, std::wstring path)
+void LaunchAndRecord(std::wstring caption, std::wstring path, TLaunchVerb verb)
 {
     HideMenuView();
-    LaunchItem(path);
+    LaunchItem(path, verb);
     RecordLaunch(caption, path);
 }
 
-void ActivateRecentProgram(const TRecentProgram& item) { LaunchAndRecord(item.Caption, item.Path); }
+void ActivateRecentProgram(const TRecentProgram& item, TLaunchVerb verb)
+{
+    LaunchAndRecord(item.Caption, item.Path, verb);
+}
 
 double ToDaysSince1899(const SYSTEMTIME& localTime)
 {

@@ -123,6 +123,34 @@ std::wstring NormaliseQuery(std::wstring_view text)
     return LowerCase(text.substr(first, end - first));
 }
 
+namespace {
+
+// Each word of the query begins one of the key's words, in order and without a word left out between
+// them, from the word of the key that starts at `at`: "win upd" in "windows update".
+bool WordsBeginConsecutiveWords(std::wstring_view key, size_t at, std::wstring_view query) noexcept
+{
+    size_t next = 0;
+    for (;;) {
+        while (next < query.size() && query[next] == L' ')
+            ++next;
+        if (next == query.size())
+            return true;
+        const size_t end = std::min(query.find(L' ', next), query.size());
+        const std::wstring_view word = query.substr(next, end - next);
+        if (key.substr(at, word.size()) != word)
+            return false;
+        next = end;
+        if (next == query.size())
+            return true;
+        const size_t space = key.find(L' ', at);
+        if (space == std::wstring_view::npos)
+            return false;
+        at = space + 1;
+    }
+}
+
+} // namespace
+
 bool MatchesQuery(std::wstring_view key, std::wstring_view query) noexcept
 {
     // Every place the query occurs is tried: a match counts at the start of the key or right after
@@ -130,6 +158,17 @@ bool MatchesQuery(std::wstring_view key, std::wstring_view query) noexcept
     for (size_t at = key.find(query); at != std::wstring_view::npos; at = key.find(query, at + 1))
         if (at == 0 || key[at - 1] == L' ')
             return true;
+    // A query of several words also finds a name whose consecutive words they begin.
+    if (query.find(L' ') == std::wstring_view::npos)
+        return false;
+    for (size_t at = 0; at < key.size();) {
+        if (WordsBeginConsecutiveWords(key, at, query))
+            return true;
+        const size_t space = key.find(L' ', at);
+        if (space == std::wstring_view::npos)
+            break;
+        at = space + 1;
+    }
     return false;
 }
 
@@ -254,13 +293,13 @@ TShellItemTable TSearchCorpus::Table(int source) const
     return tables_[source - 1];
 }
 
-void ActivateSearchItem(const TSearchItem& item)
+void ActivateSearchItem(const TSearchItem& item, TLaunchVerb verb)
 {
     if (item.Name.empty())
         return;
     // Hidden first, so that the window that opens gets the foreground.
     HideMenuView();
-    (void)LaunchIdList(item.FullIdList.get());
+    (void)LaunchIdList(item.FullIdList.get(), verb);
     if (!item.FullIdList)
         return;
     wchar_t path[MAX_PATH + 1] = {};

@@ -10,6 +10,7 @@
 // corpus's lock, which a query also holds: a query never reads a table that is being filled.
 
 #include "catalog/ShellFolder.h"
+#include "platform/Utils.h"
 
 #include <atomic>
 #include <mutex>
@@ -38,7 +39,8 @@ using TSearchItem = TShellItem;
 
 // The query's text without leading and trailing characters of code 32 or below, lower-cased.
 [[nodiscard]] std::wstring NormaliseQuery(std::wstring_view text);
-// A key matches when it begins with the query or has a word (after a space) that does.
+// A key matches when it begins with the query or has a word (after a space) that does, or when the
+// query's words begin consecutive words of the key ("win upd" finds "windows update").
 [[nodiscard]] bool MatchesQuery(std::wstring_view key, std::wstring_view query) noexcept;
 // The PATH's pieces from left to right, used as they are; a trailing ";" gives no extra piece.
 [[nodiscard]] std::vector<std::wstring> SplitSearchPath(std::wstring_view path);
@@ -97,6 +99,6 @@ private:
 
 // Opens a result: nothing for a row without a result (an empty Name); otherwise the menu hides, the
 // item opens through the shell, and an item with a file path is recorded as a launch under its name.
-void ActivateSearchItem(const TSearchItem& item);
+void ActivateSearchItem(const TSearchItem& item, TLaunchVerb verb = TLaunchVerb::Open);
 
 } // namespace halvex

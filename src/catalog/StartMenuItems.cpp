@@ -174,7 +174,11 @@ std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wst
     return scanner.ScanLevel(relativeFolder, RootFlags{true, true}, 0);
 }
 
-void ActivateStartMenuItem(const TStartMenuItem& item) { LaunchAndRecord(item.Caption, item.FullPath); }
+void ActivateStartMenuItem(const TStartMenuItem& item, TLaunchVerb verb)
+{
+    // A folder opens as a folder, however it is asked for.
+    LaunchAndRecord(item.Caption, item.FullPath, item.IsFolder ? TLaunchVerb::Open : verb);
+}
 
 std::optional<FolderId> MakeFolderId(uint32_t volume, uint32_t indexHigh, uint32_t indexLow)
 {

@@ -6,6 +6,8 @@
 //
 // UI thread only; no locking.
 
+#include "platform/Utils.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,7 +56,7 @@ TStartMenuList* RescanStartMenu(const StartMenuRoots& roots);
 [[nodiscard]] std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder);
 
 // Opens an entry: hides the menu, launches the entry, counts the launch in the recent programs.
-void ActivateStartMenuItem(const TStartMenuItem& item);
+void ActivateStartMenuItem(const TStartMenuItem& item, TLaunchVerb verb = TLaunchVerb::Open);
 
 // The order of an entry list: files before folders, then the caption in the user's locale collation
 // (case-sensitive).

@@ -5,6 +5,7 @@
 
 #include "catalog/StartMenuItems.h"
 #include "platform/Closing.h"
+#include "platform/ContextMenu.h"
 
 namespace halvex {
 
@@ -74,7 +75,7 @@ void TMainForm::vstStartMenuNodeClick(const TNodeClick& click)
         return;
     const TNodeData* node = vstStartMenu.NodeOf(click.row);
     if (node && node->StartMenuItem && !node->StartMenuItem->IsFolder)
-        ActivateStartMenuItem(*node->StartMenuItem);
+        ActivateStartMenuItem(*node->StartMenuItem, VerbOfActivation());
 }
 
 void TMainForm::vstStartMenuKeyDown(WORD key)
@@ -83,12 +84,14 @@ void TMainForm::vstStartMenuKeyDown(WORD key)
     if (key != VK_RETURN)
         return;
     if (const TNodeData* node = vstStartMenu.NodeOf(vstStartMenu.Selection()); node && node->StartMenuItem)
-        ActivateStartMenuItem(*node->StartMenuItem);
+        ActivateStartMenuItem(*node->StartMenuItem, VerbOfActivation());
 }
 
-void TMainForm::vstStartMenuGetPopupMenu(HTREEITEM, POINT)
+void TMainForm::vstStartMenuGetPopupMenu(HTREEITEM row, POINT screen)
 {
-    // The shell's own context menu for the entry's file or folder comes here.
+    // The shell's own context menu for the entry's file or folder, at the click.
+    if (const TNodeData* node = vstStartMenu.NodeOf(row); node && node->StartMenuItem)
+        (void)ShowPathContextMenu(nullptr, node->StartMenuItem->FullPath, screen);
 }
 
 } // namespace halvex

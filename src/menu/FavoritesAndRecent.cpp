@@ -5,6 +5,7 @@
 
 #include "catalog/FavoriteItems.h"
 #include "catalog/RecentItems.h"
+#include "platform/ContextMenu.h"
 #include "platform/Utils.h"
 
 namespace halvex {
@@ -71,13 +72,13 @@ int TMainForm::vstRecentGetImageIndex(const TNodeData&) const
 void TMainForm::vstFavoritesNodeClick(const TNodeClick& click)
 {
     if (const TNodeData* node = vstFavorites.NodeOf(click.row); node && node->Favorite)
-        ActivateFavorite(*node->Favorite);
+        ActivateFavorite(*node->Favorite, VerbOfActivation());
 }
 
 void TMainForm::vstRecentNodeClick(const TNodeClick& click)
 {
     if (const TNodeData* node = vstRecent.NodeOf(click.row); node && node->Recent)
-        ActivateRecentProgram(*node->Recent);
+        ActivateRecentProgram(*node->Recent, VerbOfActivation());
 }
 
 void TMainForm::vstFavoritesKeyDown(WORD key)
@@ -85,7 +86,7 @@ void TMainForm::vstFavoritesKeyDown(WORD key)
     HTREEITEM focused = vstFavorites.Selection();
     if (key == VK_RETURN) {
         if (const TNodeData* node = vstFavorites.NodeOf(focused); node && node->Favorite)
-            ActivateFavorite(*node->Favorite);
+            ActivateFavorite(*node->Favorite, VerbOfActivation());
         return;
     }
     // Down on the last favorite moves on to the first recent program.
@@ -103,7 +104,7 @@ void TMainForm::vstRecentKeyDown(WORD key)
     HTREEITEM focused = vstRecent.Selection();
     if (key == VK_RETURN) {
         if (const TNodeData* node = vstRecent.NodeOf(focused); node && node->Recent)
-            ActivateRecentProgram(*node->Recent);
+            ActivateRecentProgram(*node->Recent, VerbOfActivation());
         return;
     }
     // Up on the first recent program moves on to the last favorite.
@@ -116,14 +117,17 @@ void TMainForm::vstRecentKeyDown(WORD key)
     }
 }
 
-void TMainForm::vstFavoritesGetPopupMenu(HTREEITEM, POINT)
+// The shell's own context menu for the row's file, at the click; nothing beside the rows.
+void TMainForm::vstFavoritesGetPopupMenu(HTREEITEM row, POINT screen)
 {
-    // The shell's own context menu for the favorite's file comes here.
+    if (const TNodeData* node = vstFavorites.NodeOf(row); node && node->Favorite)
+        (void)ShowPathContextMenu(nullptr, node->Favorite->Path, screen);
 }
 
-void TMainForm::vstRecentGetPopupMenu(HTREEITEM, POINT)
+void TMainForm::vstRecentGetPopupMenu(HTREEITEM row, POINT screen)
 {
-    // The shell's own context menu for the program's file comes here.
+    if (const TNodeData* node = vstRecent.NodeOf(row); node && node->Recent)
+        (void)ShowPathContextMenu(nullptr, node->Recent->Path, screen);
 }
 
 void TMainForm::BeginRowDrag(TTreeList& source, HTREEITEM row)

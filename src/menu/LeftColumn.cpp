@@ -24,13 +24,19 @@ void MoveControl(HWND control, const RECT& bounds)
     ::MoveWindow(control, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
 }
 
-bool CanTakeFocus(HWND control)
+} // namespace
+
+bool TMainForm::CanTakeFocus(HWND control) noexcept
 {
     return control && ::IsWindowVisible(control) && ::IsWindowEnabled(control) &&
            ::IsWindowVisible(::GetAncestor(control, GA_ROOT));
 }
 
-} // namespace
+TLaunchVerb TMainForm::VerbOfActivation() noexcept
+{
+    const bool held = (::GetKeyState(VK_CONTROL) & 0x8000) && (::GetKeyState(VK_SHIFT) & 0x8000);
+    return held ? TLaunchVerb::RunAsAdministrator : TLaunchVerb::Open;
+}
 
 void TMainForm::CreateControls()
 {
@@ -103,8 +109,11 @@ void TMainForm::WireEvents()
     vstStartMenu.OnGetText = [this](const TNodeData& node) { return vstStartMenuGetText(node); };
     vstStartMenu.OnGetImageIndex = [this](const TNodeData& node) { return vstStartMenuGetImageIndex(node); };
 
-    // The search view fills and wires its list when it comes; its group headers already have text.
-    vstSearch.OnGetText = [](const TNodeData& node) { return node.GroupCaption; };
+    vstSearch.OnNodeClick = [this](const TNodeClick& click) { vstSearchNodeClick(click); };
+    vstSearch.OnKeyDown = [this](WORD key) { vstSearchKeyDown(key); };
+    vstSearch.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstSearchGetPopupMenu(row, screen); };
+    vstSearch.OnGetText = [this](const TNodeData& node) { return vstSearchGetText(node); };
+    vstSearch.OnGetImageIndex = [this](const TNodeData& node) { return vstSearchGetImageIndex(node); };
 
     pnlRight.OnSelectItem = [this](const TRightMenuItem& entry) { lvRightMenuSelectItem(entry); };
     pnlRight.OnAvatarClick = [this] { imgAvatarClick(); };
@@ -187,7 +196,7 @@ void TMainForm::UpdateView()
     }
 
     if (ViewMode != TViewMode::Search) {
-        searchPlaceholder = true;
+        searchTextColour = ::GetSysColor(COLOR_GRAYTEXT);
         ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(placeholderFont.get()), TRUE);
         ::SetWindowTextW(edtSearch, SearchPlaceholder);
     }
@@ -286,18 +295,32 @@ void TMainForm::imgLabelClick()
     HideMenu();
 }
 
-bool TMainForm::PreviewKey(const MSG& msg)
+bool TMainForm::PreviewKey(MSG& msg)
 {
-    if (msg.message != WM_KEYDOWN)
-        return false;
     if (msg.hwnd != handle() && !::IsChild(handle(), msg.hwnd))
         return false;
-    if (msg.wParam == VK_ESCAPE && ViewMode != TViewMode::Search) {
+    if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) && msg.hwnd == edtSearch) {
+        edtSearchKeyUp();
+        return false;
+    }
+    if (msg.message != WM_KEYDOWN)
+        return false;
+    if (msg.wParam == VK_ESCAPE) {
+        if (ViewMode == TViewMode::Search) {
+            LeaveSearchView();
+            return true;
+        }
         HideMenu();
         if (PreviousForegroundWindow)
             ForceForegroundWindow(PreviousForegroundWindow);
         return true;
     }
+    // A letter or digit typed while another control has the focus is the box's from now on: the key
+    // goes on to the box itself, ahead of any key typed after it.
+    if (TypeIntoSearchBox(msg.wParam))
+        msg.hwnd = edtSearch;
+    if (msg.hwnd == edtSearch)
+        edtSearchKeyDown(msg.wParam);
     if ((msg.wParam == VK_UP || msg.wParam == VK_DOWN) && ::GetFocus() == handle() && vstFavorites.CanTakeFocus())
         ::SetFocus(vstFavorites.handle());
     return false;

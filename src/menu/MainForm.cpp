@@ -97,6 +97,7 @@ void TMainForm::FormDestroy()
 {
     // No timer may start a rescan or a watch tick while the program ends.
     ::KillTimer(handle(), tmrDelayInit);
+    ::KillTimer(handle(), tmrSearchDelay);
     StopForegroundWatch();
     if (seams.startButton)
         seams.startButton->RemoveStartButton();
@@ -148,6 +149,8 @@ void TMainForm::tmrDelayInitTimer()
         return;
     FillAllPrograms();
     PreloadStartMenuIcons();
+    // The search corpus is built on a thread of its own; the window keeps answering meanwhile.
+    searchCorpus.StartBuild(handle());
     TrimWorkingSet();
 }
 
@@ -182,6 +185,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == btnAllPrograms && HIWORD(wParam) == BN_CLICKED)
             btnAllProgramsClick();
+        else if (reinterpret_cast<HWND>(lParam) == btnCancelSearch && HIWORD(wParam) == BN_CLICKED)
+            btnCancelSearchClick();
+        else if (reinterpret_cast<HWND>(lParam) == edtSearch && HIWORD(wParam) == EN_SETFOCUS)
+            edtSearchEnter();
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -192,8 +199,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     case WM_CTLCOLOREDIT:
-        if (reinterpret_cast<HWND>(lParam) == edtSearch && searchPlaceholder) {
-            ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_GRAYTEXT));
+        if (reinterpret_cast<HWND>(lParam) == edtSearch) {
+            ::SetTextColor(reinterpret_cast<HDC>(wParam), searchTextColour);
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
         }
         return DefaultHandling(message, wParam, lParam);
@@ -237,6 +245,11 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             tmrDelayInitTimer();
         else if (wParam == tmrForegroundChecker)
             tmrForegroundCheckerTimer();
+        else if (wParam == tmrSearchDelay)
+            tmrSearchDelayTimer();
+        return 0;
+    case TSearchCorpus::WM_SEARCH_CORPUS_READY:
+        SearchCorpusReady();
         return 0;
     case WM_PIN_PATH:
         if (lParam == MessageMarker)

@@ -30,6 +30,7 @@ namespace halvex {
 //   AllPrograms.cpp         the All Programs tree
 //   RightColumn.cpp         the right column's places, user picture and width
 //   PowerMenu.cpp           the shutdown button and the power menu
+//   SearchView.cpp          the search box, typing anywhere, and the search results
 class TMainForm final : public Window {
 public:
     static constexpr int DefaultWidth = 401;
@@ -58,7 +59,7 @@ public:
     void CloseProgram();
 
     // The window sees every key before the focused control does. True when the key was used up.
-    bool PreviewKey(const MSG& msg);
+    bool PreviewKey(MSG& msg);
     // Hands one message of the queue on, after the window's own look at keys.
     void DispatchWithPreview(MSG& msg);
     // Serves the messages waiting in the queue. False once the program is ending (the quit message is
@@ -80,7 +81,7 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2 };
+    enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2, tmrSearchDelay = 3 };
 
     // MainForm.cpp
     void FormCreate();
@@ -101,6 +102,10 @@ private:
     // LeftColumn.cpp
     void CreateControls();
     void WireEvents();
+    // Visible and enabled on a visible window.
+    [[nodiscard]] static bool CanTakeFocus(HWND control) noexcept;
+    // Ctrl+Shift held with Enter or a click runs the program as administrator.
+    [[nodiscard]] static TLaunchVerb VerbOfActivation() noexcept;
     [[nodiscard]] TLayoutInput LayoutInput() const;
     void LayOutControls();
     void SetViewVisibility();
@@ -139,6 +144,27 @@ private:
     void lvRightMenuSelectItem(const TRightMenuItem& entry);
     void imgAvatarClick();
 
+    // SearchView.cpp
+    void edtSearchEnter();
+    void edtSearchKeyDown(WPARAM key);
+    void edtSearchKeyUp();
+    // Typing anywhere: a letter or digit moves the focus into the search box, where it is to be typed.
+    // True when it did.
+    bool TypeIntoSearchBox(WPARAM key);
+    void tmrSearchDelayTimer();
+    void FillSearchResults();
+    // This pass's header row for a source, made on first use; null for a source outside 1 to 5.
+    HTREEITEM GetSearchGroup(int source);
+    void SearchCorpusReady();
+    void LeaveSearchView();
+    void btnCancelSearchClick();
+    [[nodiscard]] bool InSearchPlaceholderState() const;
+    void vstSearchNodeClick(const TNodeClick& click);
+    void vstSearchKeyDown(WORD key);
+    void vstSearchGetPopupMenu(HTREEITEM row, POINT screen);
+    std::wstring vstSearchGetText(const TNodeData& node) const;
+    int vstSearchGetImageIndex(const TNodeData& node) const;
+
     // PowerMenu.cpp
     void pbShutdownMouseDown(const TRightMenu::TShutdownPress& press);
     // Makes the power menu as it shows now: Sleep and Hibernate only where Windows allows them.
@@ -172,7 +198,18 @@ private:
     HWND btnAllPrograms = nullptr;
     HWND edtSearch = nullptr;
     HWND btnCancelSearch = nullptr;
-    bool searchPlaceholder = true;
+    // The search box's text colour: the grey of the placeholder, or the window text's once the user
+    // types. The placeholder state is told by this colour, not by the text.
+    COLORREF searchTextColour = ::GetSysColor(COLOR_GRAYTEXT);
+    // The search delay is armed by key releases in the box; arming it again does not restart it.
+    bool searchDelayArmed = false;
+    // A search pass is running; a tick that comes meanwhile waits for a later one.
+    bool SearchBusy = false;
+    // A query came before the search corpus was built; it is answered when the corpus is ready.
+    bool searchWaitsForCorpus = false;
+    // This pass's header rows, per source.
+    HTREEITEM searchGroups[SearchSourceCount] = {};
+    TSearchCorpus searchCorpus;
     int favoritesRows = 0;
     // The side strip's two pictures; where they stand comes from the layout.
     Picture imgWin8MenuPicture;

@@ -148,6 +148,20 @@ HTREEITEM TTreeList::LastTopLevelRow() const
     return last;
 }
 
+HTREEITEM TTreeList::FirstChild(HTREEITEM row) const { return TreeView_GetChild(handle_, row); }
+
+HTREEITEM TTreeList::LastChild(HTREEITEM row) const
+{
+    HTREEITEM last = nullptr;
+    for (HTREEITEM child = TreeView_GetChild(handle_, row); child; child = TreeView_GetNextSibling(handle_, child))
+        last = child;
+    return last;
+}
+
+void TTreeList::Expand(HTREEITEM row) { TreeView_Expand(handle_, row, TVE_EXPAND); }
+
+void TTreeList::ScrollIntoView(HTREEITEM row) { TreeView_EnsureVisible(handle_, row); }
+
 HTREEITEM TTreeList::PreviousSibling(HTREEITEM row) const { return TreeView_GetPrevSibling(handle_, row); }
 HTREEITEM TTreeList::NextSibling(HTREEITEM row) const { return TreeView_GetNextSibling(handle_, row); }
 HTREEITEM TTreeList::Parent(HTREEITEM row) const { return TreeView_GetParent(handle_, row); }
@@ -230,6 +244,19 @@ LRESULT CALLBACK TTreeList::SubclassProc(HWND list, UINT message, WPARAM wParam,
     return ::DefSubclassProc(list, message, wParam, lParam);
 }
 
+void TTreeList::ShowFocusedRowMenu()
+{
+    HTREEITEM row = Selection();
+    RECT bounds{};
+    if (!row || !OnGetPopupMenu || !TreeView_GetItemRect(handle_, row, &bounds, TRUE))
+        return;
+    // Windows may also report the key as WM_CONTEXTMENU once the menu is closed.
+    keyboardMenuShown_ = true;
+    POINT screen{bounds.left, bounds.bottom};
+    ::ClientToScreen(handle_, &screen);
+    OnGetPopupMenu(row, screen);
+}
+
 bool TTreeList::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -255,7 +282,28 @@ bool TTreeList::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSELEAVE:
         SetHotRow(nullptr);
         break;
+    case WM_SYSKEYDOWN:
+        // Shift+F10: the focused row's menu, as the menu key opens it.
+        if (wParam == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000)) {
+            ShowFocusedRowMenu();
+            return true;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        // From the keyboard: a menu the key press has already opened is not opened twice.
+        if (lParam == -1) {
+            if (!keyboardMenuShown_)
+                ShowFocusedRowMenu();
+            keyboardMenuShown_ = false;
+            return true;
+        }
+        break;
     case WM_KEYDOWN:
+        keyboardMenuShown_ = false;
+        if (wParam == VK_APPS) {
+            ShowFocusedRowMenu();
+            return true;
+        }
         // With no row focused, Down starts at the first row and Up at the last, as in any list.
         if ((wParam == VK_DOWN || wParam == VK_UP) && !Selection() && !wheelPanning_.Active()) {
             HTREEITEM row = wParam == VK_DOWN ? TreeView_GetFirstVisible(handle_) : TreeView_GetLastVisible(handle_);

@@ -4,12 +4,14 @@
 // rows, and reports what the user did with it as a few named events. The favorites, the recent
 // programs, the All Programs tree and the search results are four of these.
 
+#include "catalog/Search.h"
 #include "menu/WheelPanning.h"
 
 #include <commctrl.h>
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace halvex {
@@ -22,6 +24,7 @@ struct TStartMenuItem;
 // refer to the stores' objects, and every list is refilled when its store changes.
 struct TNodeData {
     std::wstring GroupCaption;
+    std::optional<TSearchItem> SearchItem;  // a search result's row
     const TStartMenuItem* StartMenuItem = nullptr;
     const TFavoriteProgram* Favorite = nullptr;
     const TRecentProgram* Recent = nullptr;
@@ -76,6 +79,11 @@ public:
     [[nodiscard]] HTREEITEM Parent(HTREEITEM row) const;
     // The next row in tree order, collapsed branches included.
     [[nodiscard]] HTREEITEM NextInTreeOrder(HTREEITEM row) const;
+    [[nodiscard]] HTREEITEM FirstChild(HTREEITEM row) const;
+    [[nodiscard]] HTREEITEM LastChild(HTREEITEM row) const;
+    void Expand(HTREEITEM row);
+    // Brings the row into view, scrolling as little as needed.
+    void ScrollIntoView(HTREEITEM row);
     // Asks for a row's image index as painting would, so that its icon is resolved ahead of time.
     void RequestImage(HTREEITEM row) const;
 
@@ -116,6 +124,8 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self) noexcept;
     bool FilterMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Shift+F10 and the menu key: the focused row's menu, opened at the row.
+    void ShowFocusedRowMenu();
     void ReportClick();
     void DeliverClick(HTREEITEM row, HTREEITEM pressed);
     LRESULT CustomDraw(NMTVCUSTOMDRAW& draw);
@@ -140,6 +150,7 @@ private:
     HTREEITEM clickPressedRow_ = nullptr;
     bool clickPending_ = false;
     bool clearing_ = false;
+    bool keyboardMenuShown_ = false;
     bool focusingWithoutSelection_ = false;
     WheelPanning wheelPanning_;
 };

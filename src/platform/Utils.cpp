@@ -318,8 +318,12 @@ void SetShellExecuteSeamForTesting(std::function<bool(SHELLEXECUTEINFOW&)> seam)
     shellExecuteSeam = std::move(seam);
 }
 
-void LaunchItem(const std::wstring& path) noexcept
+void LaunchItem(const std::wstring& path, TLaunchVerb verb) noexcept
 {
+    if (verb == TLaunchVerb::RunAsAdministrator) {
+        (void)LaunchAsAdministrator(path);
+        return;
+    }
     UniquePidl idList;
     SFGAOF attributes = 0;
     if (SUCCEEDED(::SHParseDisplayName(path.c_str(), nullptr, idList.put(), 0, &attributes)) && idList) {
@@ -331,8 +335,10 @@ void LaunchItem(const std::wstring& path) noexcept
     ::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-bool LaunchIdList(PCIDLIST_ABSOLUTE idList) noexcept
+bool LaunchIdList(PCIDLIST_ABSOLUTE idList, TLaunchVerb verb) noexcept
 {
+    if (verb == TLaunchVerb::RunAsAdministrator)
+        return LaunchIdListAsAdministrator(idList);
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     // No message box on failure: the caller is the menu's own thread, which a box would hold until
@@ -348,6 +354,8 @@ bool LaunchAsAdministrator(const std::wstring& path) noexcept
 {
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
+    // The consent prompt still shows; only error boxes, which would hold the menu's thread, do not.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
     info.lpFile = path.c_str();
     info.nShow = SW_SHOWNORMAL;
@@ -360,7 +368,7 @@ bool LaunchIdListAsAdministrator(PCIDLIST_ABSOLUTE idList) noexcept
         return false;
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_INVOKEIDLIST;
+    info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
     info.nShow = SW_SHOWNORMAL;
     info.lpIDList = const_cast<ITEMIDLIST*>(static_cast<const ITEMIDLIST*>(idList));

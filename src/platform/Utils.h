@@ -79,10 +79,13 @@ void AddTrailingBackslash(std::wstring& path);
 
 // Opens a path through the shell (its identifier list when the shell can parse it, otherwise
 // ShellExecuteW "open"). The outcome is not reported.
-void LaunchItem(const std::wstring& path) noexcept;
+// How a program is started: as the user, or elevated (the shell's "runas" verb).
+enum class TLaunchVerb { Open, RunAsAdministrator };
+
+void LaunchItem(const std::wstring& path, TLaunchVerb verb = TLaunchVerb::Open) noexcept;
 
 // Opens a shell item by its identifier list; true when the shell accepted the request.
-[[nodiscard]] bool LaunchIdList(PCIDLIST_ABSOLUTE idList) noexcept;
+[[nodiscard]] bool LaunchIdList(PCIDLIST_ABSOLUTE idList, TLaunchVerb verb = TLaunchVerb::Open) noexcept;
 
 // Starts a program (or opens a path) elevated: the shell's "runas" verb, which asks the user for
 // consent. True when the shell accepted the request; false when it refused or the user declined.

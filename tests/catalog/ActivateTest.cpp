@@ -124,4 +124,63 @@ TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
     }
 }
 
+TEST(Activate, RunsAsAdministratorWhenAskedAndCountsAsAPlainLaunchWould)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, TLaunchVerb)> activate;
+        std::function<std::wstring(Scene&)> counted;  // the path whose launches are counted; empty: none
+    };
+    const Case cases[] = {
+        {"a favorite",
+         [](Scene& scene, TLaunchVerb verb) {
+             const RegistryKey record(HKEY_CURRENT_USER, std::wstring(FavoriteKeyPath) + L"\\a");
+             record.SetString(L"Caption", L"Tool");
+             record.SetString(L"Path", LowerCase(scene.program));
+             record.SetDword(L"Index", 0);
+             ActivateFavorite(*GetFavoriteItems(true).front(), verb);
+         },
+         [](Scene&) { return std::wstring(); }},
+        {"a recent program",
+         [](Scene& scene, TLaunchVerb verb) {
+             LaunchAndRecord(L"Tool", scene.program);
+             ActivateRecentProgram(*GetRecentItems(true).front(), verb);
+         },
+         [](Scene& scene) { return scene.program; }},
+        {"an All Programs entry",
+         [](Scene& scene, TLaunchVerb verb) {
+             EXPECT_TRUE(e2e::CreateShortcut(scene.user / L"Run Me.lnk", scene.program));
+             const TStartMenuList* tree = RescanStartMenu({scene.user.path() + L"\\", scene.common.path() + L"\\"});
+             ActivateStartMenuItem(*tree->front(), verb);
+         },
+         [](Scene& scene) { return scene.user / L"Run Me.lnk"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TLaunchVerb verb : {TLaunchVerb::Open, TLaunchVerb::RunAsAdministrator}) {
+            RedirectedHkcu hkcu;
+            ComInit com;
+            Scene scene;
+            ASSERT_TRUE(e2e::PlaceRecordRun(scene.program));
+            GetRecentItems(true);
+            std::vector<std::wstring> verbs;
+            SetShellExecuteSeamForTesting([&](SHELLEXECUTEINFOW& request) {
+                verbs.push_back(request.lpVerb ? request.lpVerb : L"(none)");
+                return true;
+            });
+            c.activate(scene, verb);
+            SetShellExecuteSeamForTesting({});
+            const bool elevated = verb == TLaunchVerb::RunAsAdministrator;
+            ASSERT_FALSE(verbs.empty());
+            EXPECT_EQ(verbs.back(), elevated ? L"runas" : L"open");
+            const std::wstring counted = c.counted(scene);
+            if (!counted.empty()) {
+                EXPECT_EQ(RecentRecordOf(counted).GetDword(L"StartCount").value_or(0),
+                          c.name == std::string("a recent program") ? 2u : 1u)
+                    << (elevated ? "elevated" : "plain");
+            }
+        }
+    }
+}
+
 } // namespace

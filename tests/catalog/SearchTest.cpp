@@ -38,10 +38,14 @@ TEST(SearchRules, AKeyMatchesWhereItOrOneOfItsWordsBeginsWithTheQuery)
         {L"notepad", L"note", true},                    // the name begins with it
         {L"sticky notes", L"note", true},               // a later word begins with it
         {L"keynote", L"note", false},                   // only inside a word
-        {L"windows update", L"win upd", false},         // "win" is followed by "dows", not " upd"
+        {L"windows update", L"win upd", true},          // each word of the query begins the next word
         {L"windows update", L"windows upd", true},      // one contiguous piece from a word start
         {L"win update", L"win upd", true},
-        {L"windows defender updates", L"win upd", false},
+        {L"windows defender updates", L"win upd", false},  // "upd" does not begin the next word
+        {L"start windows update", L"win upd", true},    // from a later word on
+        {L"windows update", L"win  upd", true},         // doubled spaces between the words
+        {L"windows update", L"win updx", false},
+        {L"windows", L"win upd", false},                // the key runs out of words
         {L"keynote notes", L"note", true},              // inside a word first, at a word start later
         {L"note", L"notepad", false},                   // the query is longer than the key
         {L"paint", L"paint", true},

@@ -45,13 +45,6 @@ void Press(HWND button)
         << "the options host does not answer";
 }
 
-HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
-}
-
 // Saves the whole screen as a 24-bit BMP beside the test executable, for a person to look at.
 void SaveScreenshot(const std::wstring& name)
 {

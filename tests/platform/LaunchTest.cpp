@@ -183,6 +183,7 @@ TEST_F(Launch, LaunchIdListAsAdministratorStartsTheProgram)
 
     EXPECT_TRUE(LaunchIdListAsAdministrator(idList.get()));
     EXPECT_TRUE(AwaitSingleRun(marker));
+}
 
 TEST_F(Launch, LaunchIdListOfAFileThatIsGoneFailsWithoutAskingAnyone)
 {

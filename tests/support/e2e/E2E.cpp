@@ -390,6 +390,15 @@ std::wstring ClassNameOf(HWND window)
     return name;
 }
 
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 std::wstring TextOf(HWND window)
 {
     wchar_t text[1024] = {};

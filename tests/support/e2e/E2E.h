@@ -160,6 +160,8 @@ std::wstring ClassNameOf(HWND window);
 // The window that holds the mouse capture in the window's thread, or nullptr.
 HWND CaptureOf(HWND window);
 std::wstring TextOf(HWND window);
+// The control that has the keyboard focus in the window's thread, or nullptr.
+HWND FocusOf(HWND window);
 RECT RectOf(HWND window);
 // "Shown" for a user: visible and not minimised (Wine parks minimised windows on screen).
 bool IsShown(HWND window);

@@ -1,0 +1,144 @@
+// The shell's context menu on the menu's rows, opened as a user opens it: a right-click on a row, or
+// Shift+F10 on the focused row. The popup shows where the click was; Escape closes it and nothing
+// happens; beside the rows, and for a file that is gone, nothing opens.
+
+#include "LeftColumnFixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class ContextMenu : public LeftColumn {
+protected:
+    // The popup menu the program shows, once it is on screen.
+    HWND WaitForPopup() { return WaitForWindow({menu_.id(), L"#32768", true}); }
+
+    void RightClickAt(POINT at)
+    {
+        ::SetForegroundWindow(window_);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+        EXPECT_TRUE(WaitFor([&] { return ::WindowFromPoint(at) != nullptr; }));
+        Click(at.x, at.y, true);
+    }
+
+    // The popup's top-left corner is at the point, give or take a few pixels.
+    static bool OpensAt(HWND popup, POINT at)
+    {
+        const RECT r = RectOf(popup);
+        return std::abs(r.left - at.x) <= 3 && std::abs(r.top - at.y) <= 3;
+    }
+
+    void CloseWithEscape()
+    {
+        PressKey(VK_ESCAPE);
+        EXPECT_TRUE(WaitFor([&] { return FindWindows({menu_.id(), L"#32768", true}).empty(); }));
+        EXPECT_TRUE(IsShown(window_)) << "Escape in the context menu hid the menu";
+    }
+};
+
+} // namespace
+
+TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThere)
+{
+    StartWithTwoFavoritesAndTwoRecentPrograms();
+    for (HWND list : {Favorites(), Recent()}) {
+        SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
+        const POINT at = RowPoint(list, 1);
+        RightClickAt(at);
+        HWND popup = WaitForPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(OpensAt(popup, at)) << RectOf(popup).left << "," << RectOf(popup).top << " for " << at.x << ","
+                                        << at.y;
+        CloseWithEscape();
+    }
+}
+
+TEST_F(ContextMenu, ShiftF10OpensTheFocusedRowsMenuAtTheRow)
+{
+    StartWithTwoFavoritesAndTwoRecentPrograms();
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_ && FocusOf(window_) == Favorites(); }));
+    PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto rows = ReadTreeView(Favorites());
+        return !rows.empty() && rows.front().selected;
+    }));
+    PressKeys({VK_SHIFT, VK_F10});
+    HWND popup = WaitForPopup();
+    ASSERT_NE(popup, nullptr);
+    // At the focused row: the first favorite, within its 32 pixels.
+    const RECT list = RectOf(Favorites());
+    const RECT r = RectOf(popup);
+    EXPECT_GE(r.top, list.top);
+    EXPECT_LE(r.top, list.top + 32 + 3);
+    EXPECT_GE(r.left, list.left);
+    EXPECT_LT(r.left, list.right);
+    CloseWithEscape();
+}
+
+TEST_F(ContextMenu, NothingOpensBesideTheRowsOrForAFileThatIsGone)
+{
+    // The favorite's file goes away while the menu runs.
+    const std::wstring gone = App(L"gone");
+    SeedFavorite(0, L"Gone", gone);
+    SeedRecent(L"Busy", App(L"busy"), 9);
+    StartMenu();
+    ASSERT_TRUE(::IsWindowVisible(Favorites()));
+    ASSERT_TRUE(::DeleteFileW(gone.c_str()));
+    struct Case {
+        const char* name;
+        POINT at;
+    };
+    const RECT recent = RectOf(Recent());
+    const Case cases[] = {
+        {"beside the rows", POINT{recent.left + 60, recent.bottom - 10}},
+        {"a favorite whose file is gone", RowPoint(Favorites(), 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RightClickAt(c.at);
+        // The click has been handled, and no popup came of it.
+        ASSERT_TRUE(WaitUntilInputHandled(window_));
+        EXPECT_TRUE(FindWindows({menu_.id(), L"#32768", true}).empty());
+    }
+}
+
+TEST_F(ContextMenu, ARightClickOnASearchResultOrAnAllProgramsRowOpensTheShellsMenuThere)
+{
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Notes Keeper.lnk", App(L"keeper")));
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Tools\\Tool.lnk", App(L"tool")));
+    StartMenu();
+    ::SetForegroundWindow(window_);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+
+    // A search result: the second row, under the "Programs" header.
+    for (WORD key : {'N', 'O', 'T', 'E', 'S'})
+        PressKey(key);
+    HWND results = Child(WC_TREEVIEWW, L"Search results");
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(results) && ReadTreeView(results).size() == 2; }, 30s));
+    const RECT r = RectOf(results);
+    // Result rows are 22 pixels high.
+    const POINT result{r.left + 60, r.top + 22 + 11};
+    RightClickAt(result);
+    HWND popup = WaitForPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(OpensAt(popup, result)) << RectOf(popup).left << "," << RectOf(popup).top;
+    CloseWithEscape();
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(Recent()); }));
+
+    // All Programs: the folder row and the shortcut row (folders first).
+    const RECT button = RectOf(AllProgramsButton());
+    ClickOn(AllProgramsButton(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    ASSERT_TRUE(WaitFor([&] { return ReadTreeView(AllPrograms()).size() == 2; }, 30s));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row == 0 ? "folder" : "shortcut");
+        const RECT tree = RectOf(AllPrograms());
+        const POINT at{tree.left + 60, tree.top + row * 22 + 11};
+        RightClickAt(at);
+        popup = WaitForPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(OpensAt(popup, at)) << RectOf(popup).left << "," << RectOf(popup).top;
+        CloseWithEscape();
+    }
+}
