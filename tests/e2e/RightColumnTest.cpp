@@ -186,13 +186,8 @@ namespace {
 std::vector<std::wstring> ChildTexts(HWND parent)
 {
     std::vector<std::wstring> texts;
-    ::EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(TextOf(child));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        texts.push_back(TextOf(child));
     return texts;
 }
 

@@ -185,6 +185,12 @@ TEST_F(Launch, LaunchIdListAsAdministratorStartsTheProgram)
     EXPECT_TRUE(AwaitSingleRun(marker));
 }
 
+BOOL CALLBACK CloseWindowOf(HWND window, LPARAM)
+{
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
 TEST_F(Launch, LaunchIdListOfAFileThatIsGoneFailsWithoutAskingAnyone)
 {
     const std::wstring gone = folder / L"Gone\\LaunchMarker.exe";
@@ -205,13 +211,7 @@ TEST_F(Launch, LaunchIdListOfAFileThatIsGoneFailsWithoutAskingAnyone)
     const bool returned = WaitFor([&] { return launched != -1; });
     while (launched == -1) {
         // Close whatever the launch shows, so that the thread can end and the test report.
-        ::EnumThreadWindows(
-            threadId,
-            [](HWND window, LPARAM) -> BOOL {
-                ::PostMessageW(window, WM_CLOSE, 0, 0);
-                return TRUE;
-            },
-            0);
+        ::EnumThreadWindows(threadId, CloseWindowOf, 0);
         ::Sleep(50);
     }
     launch.join();
