@@ -3,6 +3,7 @@
 // happens; beside the rows, and for a file that is gone, nothing opens.
 
 #include "LeftColumnFixture.h"
+#include "taskbar/StandInProtocol.h"
 
 #include <cstdlib>
 #include <string>
@@ -39,18 +40,37 @@ protected:
 
 } // namespace
 
-TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThere)
+TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThereWhereverTheTaskbarIs)
 {
     StartWithTwoFavoritesAndTwoRecentPrograms();
-    for (HWND list : {Favorites(), Recent()}) {
-        SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
-        const POINT at = RowPoint(list, 1);
-        RightClickAt(at);
-        HWND popup = WaitForPopup();
-        ASSERT_NE(popup, nullptr);
-        EXPECT_TRUE(OpensAt(popup, at)) << RectOf(popup).left << "," << RectOf(popup).top << " for " << at.x << ","
-                                        << at.y;
-        CloseWithEscape();
+    struct Case {
+        const char* name;
+        standin::Edge edge;
+    };
+    const Case cases[] = {
+        {"bottom", standin::Edge::Bottom},
+        {"top", standin::Edge::Top},
+        {"left", standin::Edge::Left},
+        {"right", standin::Edge::Right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The menu takes its place beside the taskbar when it is shown again.
+        ::SendMessageW(taskbar_.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(c.edge), 40);
+        ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
+        ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); }));
+        ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
+        ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
+        for (HWND list : {Favorites(), Recent()}) {
+            SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
+            const POINT at = RowPoint(list, 1);
+            RightClickAt(at);
+            HWND popup = WaitForPopup();
+            ASSERT_NE(popup, nullptr);
+            EXPECT_TRUE(OpensAt(popup, at))
+                << RectOf(popup).left << "," << RectOf(popup).top << " for " << at.x << "," << at.y;
+            CloseWithEscape();
+        }
     }
 }
 
