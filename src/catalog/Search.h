@@ -64,6 +64,8 @@ public:
     // and renamed shortcuts are no longer found; a full build happens only once.
     void BuildSearchCorpus(bool startMenuOnly);
     [[nodiscard]] bool Built() const noexcept { return built_; }
+    // The program is ending: a build under way stops at its next folder, and no later one starts.
+    void RequestStop() noexcept { stopping_ = true; }
 
     // The results for the text: at most five per source, in source order, each source's in key
     // order. Nothing while the first build has not finished. The same normalised text as the last

@@ -48,7 +48,10 @@ using RootFlags = std::array<bool, RootCount>;
 // pointing up the tree would otherwise be followed without end.
 class StartMenuScanner {
 public:
-    explicit StartMenuScanner(const StartMenuRoots& roots) : roots_{&roots.User, &roots.Common} {}
+    StartMenuScanner(const StartMenuRoots& roots, const std::atomic<bool>* stop)
+        : roots_{&roots.User, &roots.Common}, stop_(stop)
+    {
+    }
 
     std::unique_ptr<TStartMenuList> ScanLevel(const std::wstring& relativeFolder, RootFlags active, size_t depth)
     {
@@ -56,7 +59,7 @@ public:
         EntryMap folders;
         RootFlags entered{};
         for (size_t r = 0; r < RootCount; ++r) {
-            if (!active[r] || roots_[r]->empty())
+            if (!active[r] || roots_[r]->empty() || Stopped())
                 continue;
             const std::wstring folder = *roots_[r] + relativeFolder;
             std::optional<FolderId> id;
@@ -67,7 +70,7 @@ public:
                 continue;
             }
             entered[r] = true;
-            Enumerate(folder, files, folders);
+            Enumerate(folder, files, folders, stop_);
         }
 
         std::unique_ptr<TStartMenuList> list;
@@ -91,10 +94,13 @@ public:
     }
 
 private:
+    [[nodiscard]] bool Stopped() const noexcept { return stop_ && *stop_; }
+
     // Adds the entries of one folder (a root and a relative folder) to the maps. Every entry is listed,
     // hidden and system ones included; only the folder's own "desktop.ini" and "folder.htt" are not
-    // programs.
-    static void Enumerate(const std::wstring& folder, EntryMap& files, EntryMap& folders)
+    // programs. A scan that is told to stop ends before its next entry.
+    static void Enumerate(const std::wstring& folder, EntryMap& files, EntryMap& folders,
+                          const std::atomic<bool>* stop)
     {
         WIN32_FIND_DATAW found;
         UniqueFind find(::FindFirstFileW((folder + L'*').c_str(), &found));
@@ -102,6 +108,8 @@ private:
             return;
         const std::wstring lowerFolder = LowerCase(folder);
         do {
+            if (stop && *stop)
+                return;
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..")
                 continue;
@@ -135,6 +143,7 @@ private:
 
     std::array<const std::wstring*, RootCount> roots_;
     std::array<FolderTrail, RootCount> trails_;
+    const std::atomic<bool>* stop_;
 };
 
 // The tree of the last rescan; replaced whole by the next. UI thread only.
@@ -162,16 +171,99 @@ TStartMenuList* RescanStartMenu(const StartMenuRoots& roots)
 {
     // Display names come from the shell, which needs COM on this thread.
     ComInit com;
-    auto& tree = CurrentTree();
-    tree.reset();
-    tree = Scan(roots, L"");
-    return tree.get();
+    CurrentTree().reset();
+    return InstallStartMenuTree(Scan(roots, L""));
 }
 
-std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder)
+TStartMenuList* InstallStartMenuTree(std::unique_ptr<TStartMenuList> tree)
 {
-    StartMenuScanner scanner(roots);
+    CurrentTree() = std::move(tree);
+    return CurrentTree().get();
+}
+
+std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder,
+                                     const std::atomic<bool>* stop)
+{
+    StartMenuScanner scanner(roots, stop);
     return scanner.ScanLevel(relativeFolder, RootFlags{true, true}, 0);
+}
+
+// ---- TStartMenuScan ---------------------------------------------------------------------------
+
+TStartMenuScan::~TStartMenuScan()
+{
+    stop_ = true;
+    Join();
+}
+
+void TStartMenuScan::Join()
+{
+    if (!thread_)
+        return;
+    ::WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.reset();
+}
+
+bool TStartMenuScan::Start(HWND notify, UINT message)
+{
+    if (stop_)
+        return false;
+    if (running_) {
+        // The scan under way may have missed what changed: one more follows it.
+        again_ = true;
+        return true;
+    }
+    Join();  // the last scan has ended (it posted its message); its thread is done
+    notify_ = notify;
+    message_ = message;
+    again_ = false;
+    result_.reset();
+    running_ = true;
+    thread_.reset(::CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
+    if (!thread_) {
+        running_ = false;
+        Log(L"StartMenuItems.TStartMenuScan: the scan thread could not be started");
+        return false;
+    }
+    return true;
+}
+
+DWORD WINAPI TStartMenuScan::ThreadMain(void* self) noexcept
+{
+    auto& scan = *static_cast<TStartMenuScan*>(self);
+    try {
+        // Display names come from the shell, which needs COM on this thread.
+        ComInit com;
+        scan.result_ = Scan(GetStartMenuRoots(), L"", &scan.stop_);
+    } catch (...) {
+        Log(L"StartMenuItems.TStartMenuScan: the scan failed");
+        scan.result_.reset();
+    }
+    if (!scan.stop_)
+        ::PostMessageW(scan.notify_, scan.message_, 0, 0);
+    return 0;
+}
+
+std::optional<std::unique_ptr<TStartMenuList>> TStartMenuScan::TakeResult()
+{
+    if (!running_)
+        return std::nullopt;
+    Join();
+    running_ = false;
+    if (again_) {
+        // Another change came during this scan: the one that follows it is the one to show.
+        again_ = false;
+        (void)Start(notify_, message_);
+        return std::nullopt;
+    }
+    return std::move(result_);
+}
+
+void TStartMenuScan::Stop()
+{
+    stop_ = true;
+    Join();
+    running_ = false;
 }
 
 void ActivateStartMenuItem(const TStartMenuItem& item, TLaunchVerb verb)

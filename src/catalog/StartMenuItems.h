@@ -6,7 +6,10 @@
 //
 // UI thread only; no locking.
 
+#include "platform/Handles.h"
 #include "platform/Utils.h"
+
+#include <atomic>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,12 +51,52 @@ struct StartMenuRoots {
 // empty. The previous tree is released here, so the caller must have dropped every reference to it.
 TStartMenuList* RescanStartMenu();
 TStartMenuList* RescanStartMenu(const StartMenuRoots& roots);
+// Makes a tree scanned elsewhere the current one and returns it; the previous tree is released, as
+// by RescanStartMenu.
+TStartMenuList* InstallStartMenuTree(std::unique_ptr<TStartMenuList> tree);
 
 // The entries of one folder level: relativeFolder is empty for the top, otherwise a path relative to
 // the roots ending in a backslash. None when the level has no entry. A folder that leads back to one
 // of its own ancestors (a junction or symbolic link pointing up the tree) is listed, but not entered
-// again.
-[[nodiscard]] std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder);
+// again. Any thread with COM initialised; a scan whose stop flag is set ends early (with part of the
+// tree, which is then of no use).
+[[nodiscard]] std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder,
+                                                   const std::atomic<bool>* stop = nullptr);
+
+// A scan of the Programs folders on a thread of its own, so that the window keeps answering during
+// the seconds that the shell's display names of a large Start Menu take. The window starts it and is
+// posted a message when it ends; it then takes the tree and installs it on its own thread. One scan
+// runs at a time: a start while one runs has one more scan follow it, whose tree is the one handed
+// out. Window's thread only, apart from the scan itself.
+class TStartMenuScan {
+public:
+    TStartMenuScan() = default;
+    TStartMenuScan(const TStartMenuScan&) = delete;
+    TStartMenuScan& operator=(const TStartMenuScan&) = delete;
+    // Stops a scan under way at its next entry and waits for its thread.
+    ~TStartMenuScan();
+
+    // False when no scan could be started (the thread was refused, or the scan was stopped for good).
+    bool Start(HWND notify, UINT message);
+    // At the message: the scanned tree (none when both folders are empty), or nothing when another scan
+    // has to follow this one first (its own message comes later) or no scan had run.
+    [[nodiscard]] std::optional<std::unique_ptr<TStartMenuList>> TakeResult();
+    [[nodiscard]] bool Running() const noexcept { return running_; }
+    // The program is ending: a scan under way ends early, and none starts again.
+    void Stop();
+
+private:
+    static DWORD WINAPI ThreadMain(void* self) noexcept;
+    void Join();
+
+    UniqueHandle thread_;
+    HWND notify_ = nullptr;
+    UINT message_ = 0;
+    bool running_ = false;
+    bool again_ = false;
+    std::atomic<bool> stop_{false};
+    std::unique_ptr<TStartMenuList> result_;  // written by the scan's thread before it posts
+};
 
 // Opens an entry: hides the menu, launches the entry, counts the launch in the recent programs.
 void ActivateStartMenuItem(const TStartMenuItem& item, TLaunchVerb verb = TLaunchVerb::Open);

@@ -9,13 +9,14 @@
 
 namespace halvex {
 
-void TMainForm::FillAllPrograms()
+void TMainForm::FillAllPrograms(std::unique_ptr<TStartMenuList> tree)
 {
     vstStartMenu.SetRedraw(false);
     ++startMenuGeneration;
-    // The rows go before the entries they refer to are freed by the rescan.
+    // The rows go before the entries they refer to are freed by the new tree taking the old one's
+    // place.
     vstStartMenu.Clear();
-    const TStartMenuList* root = RescanStartMenu();
+    const TStartMenuList* root = InstallStartMenuTree(std::move(tree));
     auto add = [&](auto& self, const TStartMenuList& entries, HTREEITEM parent) -> void {
         for (const auto& entry : entries) {
             if (entry->IsFolder && !entry->Children)
@@ -58,13 +59,15 @@ std::wstring TMainForm::vstStartMenuGetText(const TNodeData& node) const
     return node.StartMenuItem ? node.StartMenuItem->Caption : std::wstring();
 }
 
-int TMainForm::vstStartMenuGetImageIndex(const TNodeData& node) const
+int TMainForm::vstStartMenuGetImageIndex(const TNodeData& node)
 {
-    // The icon cache answers here once it exists: folders 1, programs their own icon (2 until it is
-    // ready).
+    // Folders show the folder image; programs their own icon, the generic window until it is ready.
     if (!node.StartMenuItem)
         return -1;
-    return node.StartMenuItem->IsFolder ? 1 : 2;
+    if (node.StartMenuItem->IsFolder)
+        return TIconCache::FolderImage;
+    const std::wstring& path = node.StartMenuItem->LowerPath;
+    return SmallIconOf(vstStartMenu, node, path, LowerCase(path), nullptr);
 }
 
 void TMainForm::vstStartMenuNodeClick(const TNodeClick& click)

@@ -52,10 +52,9 @@ std::wstring TMainForm::vstFavoritesGetText(const TNodeData& node) const
     return node.Favorite ? node.Favorite->Caption : std::wstring();
 }
 
-int TMainForm::vstFavoritesGetImageIndex(const TNodeData&) const
+int TMainForm::vstFavoritesGetImageIndex(const TNodeData& node)
 {
-    // The icon cache answers here: the favorite's own big icon.
-    return -1;
+    return node.Favorite ? BigIconOf(vstFavorites, node, node.Favorite->Path) : -1;
 }
 
 std::wstring TMainForm::vstRecentGetText(const TNodeData& node) const
@@ -63,10 +62,9 @@ std::wstring TMainForm::vstRecentGetText(const TNodeData& node) const
     return node.Recent ? node.Recent->Caption : std::wstring();
 }
 
-int TMainForm::vstRecentGetImageIndex(const TNodeData&) const
+int TMainForm::vstRecentGetImageIndex(const TNodeData& node)
 {
-    // The icon cache answers here: the program's own big icon.
-    return -1;
+    return node.Recent ? BigIconOf(vstRecent, node, node.Recent->Path) : -1;
 }
 
 void TMainForm::vstFavoritesNodeClick(const TNodeClick& click)

@@ -1,6 +1,9 @@
 #include "menu/MainForm.h"
 
+#include "catalog/ChangeMonitoring.h"
 #include "catalog/FavoriteItems.h"
+#include "catalog/RecentItems.h"
+#include "catalog/StartMenuItems.h"
 #include "menu/MenuColours.h"
 #include "menu/Placement.h"
 #include "platform/Closing.h"
@@ -13,6 +16,7 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <utility>
 
 using Microsoft::WRL::ComPtr;
 
@@ -72,8 +76,8 @@ void TMainForm::FormCreate()
     if (seams.settings)
         seams.settings->LoadSettings();
     InitialiseShellIconCache();
-    // The icon-index tables come here.
     CreateControls();
+    CreateIconCache();
     FillRightColumn();
     ViewMode = TViewMode::Default;
     UpdateView();
@@ -81,14 +85,15 @@ void TMainForm::FormCreate()
     if (seams.hooks)
         seams.hooks->StartHooks(handle());
     LoadAccountPicture();
-    // The watch over the Programs folders starts here.
+    // A program installed or removed while the menu runs shows in it about five seconds later.
+    StartChangeMonitoring([this] { RefreshAfterChange(); });
     PositionMenu();
     catalogViews.emplace(CatalogViewCallbacks{[this] { FillFavorites(); }, [this] { FillRecent(); },
                                               [this] { HideMenu(); }});
     favoritesWatch = std::make_unique<TFavoritesWatch>();
     FillFavorites();
     FillRecent();
-    // Then the favorites' and recent programs' icons.
+    WarmUpIcons();
     if (seams.startButton)
         seams.startButton->CreateStartButton(handle());
 }
@@ -104,14 +109,13 @@ void TMainForm::FormDestroy()
     Closing = true;
     favoritesWatch.reset();
     catalogViews.reset();
-    // The folder watchers stop here.
+    StopChangeMonitoring();
     if (seams.hooks)
         seams.hooks->StopHooks();
-    // The worker threads see Closing and end while the queue is served a few more times.
-    for (int i = 0; i < 3; ++i) {
-        ProcessPendingMessages();
-        ::Sleep(100);
-    }
+    // The threads of the catalog end after the request or folder in hand; they are waited for here,
+    // while the window still takes what they hand over (which does nothing now).
+    startMenuScan.Stop();
+    iconCache.StopWorker();
 }
 
 void TMainForm::CloseProgram()
@@ -147,11 +151,55 @@ void TMainForm::tmrDelayInitTimer()
     // A tick already in the queue outlives the timer: it must not start a rescan while the program ends.
     if (Closing)
         return;
-    FillAllPrograms();
-    PreloadStartMenuIcons();
-    // The search corpus is built on a thread of its own; the window keeps answering meanwhile.
-    searchCorpus.StartBuild(handle());
-    TrimWorkingSet();
+    // The Start Menu is scanned on a thread of its own; the window keeps answering meanwhile, and goes
+    // on when the tree is ready (StartMenuScanned).
+    delayedStartPending = true;
+    if (!startMenuScan.Start(handle(), WM_START_MENU_SCANNED))
+        StartMenuScanned();
+}
+
+void TMainForm::RefreshAfterChange()
+{
+    // All Programs, the recent programs, the favorites and the search's Start Menu, in this order as
+    // the user sees them; the first step's scan runs on a thread of its own, and the rest follow it.
+    if (Closing)
+        return;
+    refreshPending = true;
+    if (!startMenuScan.Start(handle(), WM_START_MENU_SCANNED))
+        StartMenuScanned();
+}
+
+void TMainForm::StartMenuScanned()
+{
+    if (Closing)
+        return;
+    std::unique_ptr<TStartMenuList> tree;
+    if (startMenuScan.Running()) {
+        auto result = startMenuScan.TakeResult();
+        if (!result)
+            return;  // another scan follows this one; its message comes later
+        tree = std::move(*result);
+    } else {
+        // No thread could be had for the scan: it runs here.
+        ComInit com;
+        tree = Scan(GetStartMenuRoots(), L"", nullptr);
+    }
+    FillAllPrograms(std::move(tree));
+    if (std::exchange(refreshPending, false)) {
+        (void)GetRecentItems(true);
+        FillRecent();
+        (void)GetFavoriteItems(true);
+        FillFavorites();
+        // New Start Menu entries become searchable; the worker walks the Start Menu again.
+        iconCache.RefreshSearchCorpus();
+    }
+    if (std::exchange(delayedStartPending, false)) {
+        // The worker starts with the first icon asked for and builds the search corpus first; it is
+        // started here in any case, so that the first search finds the corpus ready.
+        iconCache.StartWorker();
+        PreloadStartMenuIcons();
+        TrimWorkingSet();
+    }
 }
 
 void TMainForm::PinPathFromAtom(WPARAM atomNumber)
@@ -250,6 +298,12 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case TSearchCorpus::WM_SEARCH_CORPUS_READY:
         SearchCorpusReady();
+        return 0;
+    case TIconCache::WM_ICONS_EXTRACTED:
+        IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
+        return 0;
+    case WM_START_MENU_SCANNED:
+        StartMenuScanned();
         return 0;
     case WM_PIN_PATH:
         if (lParam == MessageMarker)

@@ -2,6 +2,8 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/FavoritesWatch.h"
+#include "catalog/StartMenuItems.h"
+#include "menu/IconCache.h"
 #include "menu/Layout.h"
 #include "menu/MenuSeams.h"
 #include "menu/RightMenu.h"
@@ -31,6 +33,7 @@ namespace halvex {
 //   RightColumn.cpp         the right column's places, user picture and width
 //   PowerMenu.cpp           the shutdown button and the power menu
 //   SearchView.cpp          the search box, typing anywhere, and the search results
+//   Icons.cpp               the rows' icons: the cache's image lists, its warm-up and hand-over
 class TMainForm final : public Window {
 public:
     static constexpr int DefaultWidth = 401;
@@ -69,7 +72,11 @@ public:
     void UpdateView();
     void FillFavorites();
     void FillRecent();
-    void FillAllPrograms();
+    // Fills All Programs from a scanned tree, which becomes the current one.
+    void FillAllPrograms(std::unique_ptr<TStartMenuList> tree);
+    // The change monitor's refresh: the Start Menu scanned again, then the lists and the search's
+    // Start Menu.
+    void RefreshAfterChange();
 
     // Brings a window to the front and gives it the foreground.
     static void ForceForegroundWindow(HWND window) noexcept;
@@ -87,6 +94,9 @@ private:
     void FormCreate();
     void FormDestroy();
     void tmrDelayInitTimer();
+    // A scan of the Start Menu has ended: All Programs is filled, and what waited for it follows (the
+    // rest of a change refresh, the icons of the delayed start).
+    void StartMenuScanned();
     // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
     void PinPathFromAtom(WPARAM atomNumber);
 
@@ -124,13 +134,13 @@ private:
     void vstFavoritesDragDrop(TTreeList& source, HTREEITEM dragged, POINT screen);
     void vstFavoritesGetPopupMenu(HTREEITEM row, POINT screen);
     std::wstring vstFavoritesGetText(const TNodeData& node) const;
-    int vstFavoritesGetImageIndex(const TNodeData& node) const;
+    int vstFavoritesGetImageIndex(const TNodeData& node);
     void vstRecentNodeClick(const TNodeClick& click);
     void vstRecentKeyDown(WORD key);
     void vstRecentDragDrop(TTreeList& source, HTREEITEM dragged, POINT screen);
     void vstRecentGetPopupMenu(HTREEITEM row, POINT screen);
     std::wstring vstRecentGetText(const TNodeData& node) const;
-    int vstRecentGetImageIndex(const TNodeData& node) const;
+    int vstRecentGetImageIndex(const TNodeData& node);
     // Drag and drop between the favorites and recent lists; the window holds the capture meanwhile.
     void BeginRowDrag(TTreeList& source, HTREEITEM row);
     void EndRowDrag(POINT screen);
@@ -163,7 +173,7 @@ private:
     void vstSearchKeyDown(WORD key);
     void vstSearchGetPopupMenu(HTREEITEM row, POINT screen);
     std::wstring vstSearchGetText(const TNodeData& node) const;
-    int vstSearchGetImageIndex(const TNodeData& node) const;
+    int vstSearchGetImageIndex(const TNodeData& node);
 
     // PowerMenu.cpp
     void pbShutdownMouseDown(const TRightMenu::TShutdownPress& press);
@@ -177,12 +187,24 @@ private:
     void Hibernate1Click();
     void Closeprogram1Click();
 
+    // Icons.cpp
+    void CreateIconCache();
+    // The favorites' and recent rows' icons, extracted before the menu first opens.
+    void WarmUpIcons();
+    // The worker's results for one request: stored, and the requesting row repainted.
+    void IconsExtracted(const TIconCache::TIconHandOver& handOver);
+    // A row's index in the big or the small images: from the cache, or a placeholder while the
+    // cache asks the worker for it.
+    int BigIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path);
+    int SmallIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path, const std::wstring& key,
+                    const SharedIdList& idList);
+
     // AllPrograms.cpp
     void vstStartMenuNodeClick(const TNodeClick& click);
     void vstStartMenuKeyDown(WORD key);
     void vstStartMenuGetPopupMenu(HTREEITEM row, POINT screen);
     std::wstring vstStartMenuGetText(const TNodeData& node) const;
-    int vstStartMenuGetImageIndex(const TNodeData& node) const;
+    int vstStartMenuGetImageIndex(const TNodeData& node);
     void PreloadStartMenuIcons();
 
     TMenuSeams seams;
@@ -210,6 +232,8 @@ private:
     // This pass's header rows, per source.
     HTREEITEM searchGroups[SearchSourceCount] = {};
     TSearchCorpus searchCorpus;
+    // The rows' icons; its worker also builds the search corpus, so it is declared after it.
+    TIconCache iconCache;
     int favoritesRows = 0;
     // The side strip's two pictures; where they stand comes from the layout.
     Picture imgWin8MenuPicture;
@@ -222,6 +246,10 @@ private:
     enum class SideStripPicture { None, Win8Menu, Label } pressedSideStripPicture = SideStripPicture::None;
     // Counts the fills of the All Programs tree, so that a walk over its rows notices a refill.
     unsigned startMenuGeneration = 0;
+    TStartMenuScan startMenuScan;
+    // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
+    bool delayedStartPending = false;
+    bool refreshPending = false;
 
     // The right column.
     TRightMenu pnlRight;

@@ -13,8 +13,6 @@ namespace halvex {
 namespace {
 
 constexpr UINT SearchDelayMs = 300;
-// The small icons' placeholder, the generic window, until the icon cache has the item's own.
-constexpr int PlaceholderSmallIcon = 2;
 
 std::wstring WindowText(HWND window)
 {
@@ -128,7 +126,7 @@ void TMainForm::FillSearchResults()
             if (!found) {
                 // The corpus is still being built: the query is answered when it is ready.
                 searchWaitsForCorpus = true;
-                searchCorpus.StartBuild(handle());
+                iconCache.StartWorker();  // it builds the corpus first
                 SearchBusy = false;
                 return;
             }
@@ -224,9 +222,13 @@ std::wstring TMainForm::vstSearchGetText(const TNodeData& node) const
     return node.SearchItem ? node.SearchItem->Name : node.GroupCaption;
 }
 
-int TMainForm::vstSearchGetImageIndex(const TNodeData& node) const
+int TMainForm::vstSearchGetImageIndex(const TNodeData& node)
 {
-    return node.SearchItem ? PlaceholderSmallIcon : -1;
+    // A result's icon comes from its identifier list, under its name: results of the same name share
+    // one icon. Header rows have none.
+    if (!node.SearchItem)
+        return -1;
+    return SmallIconOf(vstSearch, node, std::wstring(), node.SearchItem->Name, node.SearchItem->FullIdList);
 }
 
 } // namespace halvex

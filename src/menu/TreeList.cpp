@@ -66,7 +66,13 @@ TTreeList* TTreeList::FromHandle(HWND window) noexcept
 
 // ---- Rows -------------------------------------------------------------------------------------
 
-TNodeData& TTreeList::NewNode() { return nodes_.emplace_back(); }
+TNodeData& TTreeList::NewNode()
+{
+    static std::uint64_t lastSerial = 0;  // the window's thread only
+    TNodeData& node = nodes_.emplace_back();
+    node.Serial = ++lastSerial;
+    return node;
+}
 
 HTREEITEM TTreeList::AppendRow(HTREEITEM parent, HTREEITEM after, TNodeData& node, bool hasChildren)
 {
@@ -184,6 +190,32 @@ void TTreeList::RequestImage(HTREEITEM row) const
     item.mask = TVIF_HANDLE | TVIF_IMAGE;
     item.hItem = row;
     TreeView_GetItem(handle_, &item);
+}
+
+bool TTreeList::RepaintRow(std::uint64_t serial)
+{
+    if (!handle_ || !::IsWindowVisible(handle_))
+        return false;
+    // Only the rows on show are looked at: a row out of sight paints with its icon when it comes
+    // into view, and these few rows are all there is to search.
+    for (HTREEITEM row = TreeView_GetFirstVisible(handle_); row; row = TreeView_GetNextVisible(handle_, row)) {
+        const TNodeData* node = NodeOf(row);
+        if (!node || node->Serial != serial)
+            continue;
+        RECT bounds{};
+        if (!TreeView_GetItemRect(handle_, row, &bounds, FALSE))
+            return false;
+        ::InvalidateRect(handle_, &bounds, FALSE);
+        ::UpdateWindow(handle_);
+        return true;
+    }
+    return false;
+}
+
+void TTreeList::InvalidateRows()
+{
+    if (handle_)
+        ::InvalidateRect(handle_, nullptr, FALSE);
 }
 
 // ---- Selection, focus and placement -----------------------------------------------------------

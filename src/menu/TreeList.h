@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ struct TStartMenuItem;
 // The record behind one row of the left column's lists; each list uses its own field. Rows only
 // refer to the stores' objects, and every list is refilled when its store changes.
 struct TNodeData {
+    // Unique among all rows the lists ever had: a row can be looked for by it after it may have gone,
+    // where a handle could by then belong to another row.
+    std::uint64_t Serial = 0;
     std::wstring GroupCaption;
     std::optional<TSearchItem> SearchItem;  // a search result's row
     const TStartMenuItem* StartMenuItem = nullptr;
@@ -86,6 +90,13 @@ public:
     void ScrollIntoView(HTREEITEM row);
     // Asks for a row's image index as painting would, so that its icon is resolved ahead of time.
     void RequestImage(HTREEITEM row) const;
+    // The images the rows' icons are drawn from (owned by the caller).
+    void SetImages(HIMAGELIST images) noexcept { images_ = images; }
+    // Repaints the row with this serial number at once, when it is on show; false when no row on show
+    // has it (it was deleted, or it is scrolled away or inside a closed branch).
+    bool RepaintRow(std::uint64_t serial);
+    // Has every row painted again when the list next paints (its images changed).
+    void InvalidateRows();
 
     // Selection and focus.
     [[nodiscard]] HTREEITEM Selection() const;
@@ -141,6 +152,7 @@ private:
     HWND handle_ = nullptr;
     Options options_;
     HFONT font_ = nullptr;
+    HIMAGELIST images_ = nullptr;
     std::deque<TNodeData> nodes_;
     HTREEITEM hotRow_ = nullptr;
     // The row under the pointer when a mouse button last went down on the list.

@@ -71,7 +71,7 @@ LRESULT TTreeList::CustomDraw(NMTVCUSTOMDRAW& draw)
             paint.bounds = draw.nmcd.rc;
         paint.indent = DepthOf(handle_, row) * ChildIndent;
         paint.iconSize = options_.iconSize;
-        paint.images = TreeView_GetImageList(handle_, TVSIL_NORMAL);
+        paint.images = images_;
         paint.image = node ? ImageIndexOf(*node) : -1;
         paint.text = text.c_str();
         paint.hot = row == hotRow_;

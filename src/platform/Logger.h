@@ -4,8 +4,9 @@
 
 namespace halvex {
 
-// Diagnostic text of the form "Unit.Routine: what happened". Nothing is written to disk; the text
-// goes to the debugger (OutputDebugStringW), so a running menu can be watched without a log file.
+// Diagnostic text of the form "Unit.Routine: what happened". The text goes to the debugger
+// (OutputDebugStringW), so a running menu can be watched without a log file; when the environment
+// variable HALVEX_LOG names a file, each line is appended to that file too (UTF-8).
 void Log(std::wstring_view message) noexcept;
 
 } // namespace halvex

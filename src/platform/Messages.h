@@ -23,6 +23,8 @@ inline constexpr LPARAM MessageMarker = 666;
 // Inside the menu: a list posts itself a click it has seen, so that the click's handler (which may
 // refill the list) runs after the list has finished with the click.
 inline constexpr UINT WM_LIST_CLICK = WM_APP + 1;
+// Inside the menu: the Start Menu's scan on its own thread has ended.
+inline constexpr UINT WM_START_MENU_SCANNED = WM_APP + 2;
 
 // The window class of the menu window; "/pin" processes look the running menu up by it.
 inline constexpr wchar_t MenuWindowClass[] = L"THalvexForm";

@@ -120,10 +120,8 @@ TEST_F(MenuWindowLife, TheDelayedStartFillsAllProgramsWhileTheProgramRuns)
     HWND tree = CreateWindowWithOneShortcut(form);
     ASSERT_NE(tree, nullptr);
     ::PostMessageW(form.handle(), WM_TIMER, 1, 0);
-    // Closing the window during the walk over the rows ends it; the walk serves the queue.
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) == 0)
-        form.DispatchWithPreview(msg);
-    EXPECT_EQ(::SendMessageW(tree, TVM_GETCOUNT, 0, 0), 1);
+    // The scan runs on a thread of its own and the window fills the tree when it ends; closing the
+    // window during the walk over the rows that follows ends the walk, which serves the queue.
+    EXPECT_TRUE(e2e::WaitFor([&] { return ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) == 1; }));
     ::SendMessageW(form.handle(), WM_CLOSE, 0, 0);
 }

@@ -774,7 +774,7 @@ LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed)
+std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed, bool withImages)
 {
     std::vector<TreeItem> items;
     RemoteBuffer remote(tree, sizeof(TVITEMW) + TextCapacity * sizeof(wchar_t));
@@ -784,7 +784,7 @@ std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed)
         for (; item; item = reinterpret_cast<HTREEITEM>(
                          SendTo(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
             TVITEMW query{};
-            query.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+            query.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE | (withImages ? TVIF_IMAGE : 0u);
             query.hItem = item;
             query.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
             query.pszText = reinterpret_cast<wchar_t*>(remote.address() + textOffset);
@@ -800,6 +800,8 @@ std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed)
             row.depth = depth;
             row.expanded = (answer.state & TVIS_EXPANDED) != 0;
             row.selected = (answer.state & TVIS_SELECTED) != 0;
+            if (withImages)
+                row.image = answer.iImage;
             items.push_back(row);
             if (row.expanded || includeCollapsed) {
                 auto child = reinterpret_cast<HTREEITEM>(
@@ -1017,7 +1019,8 @@ void EmptyFolder(const std::wstring& folder)
     ::FindClose(find);
 }
 
-bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments)
+bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments,
+                    const std::wstring& iconFile)
 {
     const std::wstring folder = linkPath.substr(0, linkPath.find_last_of(L'\\'));
     ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
@@ -1028,12 +1031,66 @@ bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target, co
         ComPtr<IPersistFile> file;
         if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) &&
             SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
+            (iconFile.empty() || SUCCEEDED(link->SetIconLocation(iconFile.c_str(), 0))) &&
             SUCCEEDED(link.As(&file)))
             ok = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
     }
     if (SUCCEEDED(init))
         ::CoUninitialize();
     return ok;
+}
+
+bool WriteIconFile(const std::wstring& path, COLORREF colour)
+{
+    // An icon file: its directory, then per image a 32-bit bitmap (twice the height, for the mask
+    // that follows the colours) with every pixel opaque, and an all-zero mask.
+    std::string bytes;
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const int sizes[] = {16, 32};
+    auto imageBytes = [](int size) { return 40 + size * size * 4 + size * 4; };  // mask rows are 4 bytes
+    put(0, 2);
+    put(1, 2);
+    put(2, 2);
+    uint32_t offset = 6 + 16 * 2;
+    for (int size : sizes) {
+        put(static_cast<uint32_t>(size), 1);
+        put(static_cast<uint32_t>(size), 1);
+        put(0, 1);
+        put(0, 1);
+        put(1, 2);
+        put(32, 2);
+        put(static_cast<uint32_t>(imageBytes(size)), 4);
+        put(offset, 4);
+        offset += static_cast<uint32_t>(imageBytes(size));
+    }
+    const uint32_t pixel = 0xFF000000u | (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+                           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+    for (int size : sizes) {
+        put(40, 4);
+        put(static_cast<uint32_t>(size), 4);
+        put(static_cast<uint32_t>(size * 2), 4);
+        put(1, 2);
+        put(32, 2);
+        put(0, 4);
+        put(static_cast<uint32_t>(size * size * 4 + size * 4), 4);
+        put(0, 4);
+        put(0, 4);
+        put(0, 4);
+        put(0, 4);
+        for (int i = 0; i < size * size; ++i)
+            put(pixel, 4);
+        for (int i = 0; i < size; ++i)
+            put(0, 4);
+    }
+    try {
+        WriteTextFile(path, bytes);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void WriteTextFile(const std::wstring& path, const std::string& content)

@@ -193,10 +193,13 @@ struct TreeItem {
     int depth = 0;
     bool expanded = false;
     bool selected = false;
+    int image = -1;  // the row's image index, when it was asked for
 };
 // Visible and collapsed items alike, in tree order (children after their parent); collapsed
 // branches are included only when includeCollapsed is set.
-std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed = false);
+// With images, each row's image index is asked for too, as painting would ask for it (a list whose
+// icons come from a cache requests the row's icon then).
+std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed = false, bool withImages = false);
 std::vector<std::wstring> ReadListView(HWND list, int column = 0);
 // How many visible rows (expanded branches included) lie above the tree's first row on screen: 0
 // until the tree is scrolled.
@@ -236,9 +239,12 @@ std::wstring UserProgramsFolder();
 std::wstring CommonProgramsFolder();
 // Removes everything inside the folder (the folder itself stays).
 void EmptyFolder(const std::wstring& folder);
-// Makes a shortcut (with its folders) to target; true on success.
+// Makes a shortcut (with its folders) to target, with the icon of iconFile when one is given; true on
+// success.
 bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target,
-                    const std::wstring& arguments = L"");
+                    const std::wstring& arguments = L"", const std::wstring& iconFile = L"");
+// Writes an icon file (with its folders) of one opaque colour, in the sizes 16 and 32; true on success.
+bool WriteIconFile(const std::wstring& path, COLORREF colour);
 void WriteTextFile(const std::wstring& path, const std::string& content);
 
 // The taskbar stand-in, started for one test and stopped after it.

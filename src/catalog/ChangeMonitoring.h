@@ -1,0 +1,6 @@
+#pragma once
+#include <functional>
+namespace halvex {
+inline void StartChangeMonitoring(std::function<void()>) {}
+inline void StopChangeMonitoring() {}
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// The icons of the left column's rows. Reading an icon through the shell can take long, so a list
+// never extracts one while it paints: it looks an image index up by a key (a row's lower-case path,
+// or a search result's name), and on a miss it gets a placeholder at once and a request is queued.
+// One background thread, the icon worker, serves the queue; it is also the thread that builds the
+// search corpus, which it does first.
+//
+// Between the two threads:
+//   - the queue is the only thing both touch, under its own lock;
+//   - the worker only extracts: it hands the icons it got to the window's thread (a sent message,
+//     waited for), and there they are appended to the image lists, their indexes stored in the
+//     tables, and the requesting row repainted. The image lists and the tables are thus the window
+//     thread's alone; image lists are not documented as safe between threads;
+//   - the shared ".url" indexes are written on the window's thread and read by the worker, as atomics.
+//     The hand-over of the first ".url" ends before the worker takes up the next request, so that
+//     request sees them;
+//   - a request names its row by the row's serial number, never by its handle: a row deleted meanwhile
+//     (the search results are rebuilt at every query) is simply not found among the list's rows, and
+//     a later row that happens to get the same handle is never mistaken for it.
+
+#include "catalog/Search.h"
+#include "menu/TreeList.h"
+#include "platform/Handles.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace halvex {
+
+// One queued request: the list and row that asked, and what to extract.
+struct TExtractIcon {
+    TTreeList* Tree = nullptr;
+    std::uint64_t Node = 0;  // the row's serial number in Tree
+    std::wstring Path;       // empty for a search result
+    SharedIdList IdList;     // a search result's identifier list
+    std::wstring Key;
+};
+
+// What one extraction gave, on its way from the worker to the window's thread.
+struct TExtractedIcons {
+    std::wstring Key;
+    bool IsUrl = false;        // an internet shortcut
+    bool UsesUrlIndexes = false;  // a ".url" after the first: it takes that one's indexes
+    UniqueIcon Small;
+    UniqueIcon Big;
+};
+
+class TIconCache {
+public:
+    // Reserved image indexes.
+    static constexpr int EmptyImage = 0;
+    static constexpr int FolderImage = 1;
+    static constexpr int GenericImage = 2;   // small: pending, or no icon could be had
+    static constexpr int PendingBig = -1;    // big: pending, nothing drawn
+    static constexpr int NoBigIcon = 1000;   // big: no icon could be had; beyond the list, nothing drawn
+
+    // Sent by the worker to the window for each request served; lParam is the TIconHandOver. The
+    // window answers by calling IconsExtracted.
+    static constexpr UINT WM_ICONS_EXTRACTED = WM_APP + 21;
+    struct TIconHandOver {
+        TExtractIcon* Request;
+        TExtractedIcons* Icons;
+    };
+
+    TIconCache() = default;
+    TIconCache(const TIconCache&) = delete;
+    TIconCache& operator=(const TIconCache&) = delete;
+    // Stops the worker (see StopWorker).
+    ~TIconCache();
+
+    // The image lists with the four built-in small images, and the tables. Window's thread, before any
+    // list paints. The worker hands its results over to `window`, and tells it when the corpus is ready.
+    void Create(HWND window, TSearchCorpus& corpus);
+    [[nodiscard]] HIMAGELIST SmallImages() const noexcept { return ilSmallIcons.get(); }
+    [[nodiscard]] HIMAGELIST BigImages() const noexcept { return ilBigIcons.get(); }
+
+    [[nodiscard]] std::optional<int> SmallIndexOf(const std::wstring& key) const;
+    [[nodiscard]] std::optional<int> BigIndexOf(const std::wstring& key) const;
+
+    // Queues the extraction for a row that missed in the tables, starting the worker with the first
+    // request, and stores the placeholders under the key at once, so that the key is asked for once.
+    void QueueIconRequest(const std::wstring& path, const std::wstring& key, int& smallIndex, int& bigIndex,
+                          TTreeList& tree, std::uint64_t node, SharedIdList idList = nullptr);
+
+    // Extracts and stores on the calling thread, which must be the window's: the start-up warm-up of
+    // the favorites' and recent rows, so that they show their icons the first time the menu opens.
+    void ExtractIconToCache(const std::wstring& path, const SharedIdList& idList, const std::wstring& key);
+
+    // The worker's half of an extraction; any thread with COM initialised.
+    [[nodiscard]] TExtractedIcons ExtractIcons(const std::wstring& path, const SharedIdList& idList,
+                                               const std::wstring& key) const;
+    // The window's half: appends the icons and stores their indexes. Nothing is stored once the
+    // program is closing. Window's thread only.
+    void StoreIcons(TExtractedIcons& icons);
+
+    // Starts the worker unless it runs: it builds the search corpus, then serves the queue.
+    void StartWorker();
+    // Has the worker walk the Start Menu again for the search corpus, before its next request.
+    void RefreshSearchCorpus();
+    // Stops the worker after the request in hand and waits for it, delivering its hand-over meanwhile
+    // (which does nothing once Closing is set). The program sets Closing first.
+    void StopWorker();
+
+    // How many extractions the cache has made (not counting ".url" files served from the first).
+    [[nodiscard]] unsigned Extractions() const noexcept { return extractions_; }
+
+private:
+    static DWORD WINAPI WorkerMain(void* self) noexcept;
+    void RunWorker();
+    // The next request, or none when the worker is to stop; waits while there is nothing to do.
+    std::optional<TExtractIcon> NextRequest(bool& refreshCorpus);
+    [[nodiscard]] bool Stopping() const noexcept;
+
+    HWND window_ = nullptr;
+    TSearchCorpus* corpus_ = nullptr;
+    UniqueImageList ilSmallIcons;
+    UniqueImageList ilBigIcons;
+    std::unordered_map<std::wstring, int> SmallIconIndexes;
+    std::unordered_map<std::wstring, int> BigIconIndexes;
+    std::atomic<int> UrlSmallIndex{-1};
+    std::atomic<int> UrlBigIndex{-1};
+    mutable std::atomic<unsigned> extractions_{0};
+
+    mutable std::mutex queueLock_;
+    std::condition_variable queueChanged_;
+    std::deque<TExtractIcon> queue_;
+    bool corpusRefreshWanted_ = false;
+    bool stop_ = false;
+    UniqueHandle worker_;
+};
+
+} // namespace halvex
