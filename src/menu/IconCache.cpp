@@ -33,7 +33,7 @@ int Append(HIMAGELIST list, const UniqueIcon& icon, int otherwise) noexcept
 
 TIconCache::~TIconCache() { StopWorker(); }
 
-void TIconCache::Create(HWND window, TSearchCorpus& corpus)
+void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
 {
     window_ = window;
     corpus_ = &corpus;
@@ -41,7 +41,7 @@ void TIconCache::Create(HWND window, TSearchCorpus& corpus)
     ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, 16));
     // The strip of the four built-in images (empty, folder, generic window, red cross), with straight
     // alpha as image lists want it; the list cuts it into its 16 x 16 images.
-    if (const Picture strip = LoadPicture(IDP_SMALL_ICONS, png::AlphaMode::Straight); strip && ilSmallIcons)
+    if (const Picture strip = LoadPicture(IDP_SMALL_ICONS, png::AlphaMode::Straight, resources); strip && ilSmallIcons)
         ::ImageList_Add(ilSmallIcons.get(), strip.bitmap.get(), nullptr);
     if (!ilSmallIcons || ::ImageList_GetImageCount(ilSmallIcons.get()) != 4)
         Log(L"IconCache.Create: the built-in small images could not be loaded");

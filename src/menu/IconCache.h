@@ -77,7 +77,8 @@ public:
 
     // The image lists with the four built-in small images, and the tables. Window's thread, before any
     // list paints. The worker hands its results over to `window`, and tells it when the corpus is ready.
-    void Create(HWND window, TSearchCorpus& corpus);
+    // The built-in images come from the program's resources (or those of `resources`).
+    void Create(HWND window, TSearchCorpus& corpus, HMODULE resources = nullptr);
     [[nodiscard]] HIMAGELIST SmallImages() const noexcept { return ilSmallIcons.get(); }
     [[nodiscard]] HIMAGELIST BigImages() const noexcept { return ilBigIcons.get(); }
 

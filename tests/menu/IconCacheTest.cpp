@@ -1,0 +1,221 @@
+// The icon cache inside the test process: real icon files, a real window taking the worker's
+// hand-overs, and a real tree list whose rows come and go while requests wait.
+
+#include "menu/IconCache.h"
+
+#include "E2E.h"
+#include "platform/Closing.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace halvex;
+
+namespace {
+
+// A window that takes the worker's hand-overs as the menu window does: stores the icons and repaints
+// the row that asked. It records which rows were repainted.
+class HandOverWindow {
+public:
+    HandOverWindow()
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"HalvexIconCacheTest";
+        ::RegisterClassW(&windowClass);
+        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                                    nullptr, windowClass.hInstance, this);
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    HandOverWindow(const HandOverWindow&) = delete;
+    HandOverWindow& operator=(const HandOverWindow&) = delete;
+    ~HandOverWindow() { ::DestroyWindow(window_); }
+
+    HWND handle() const { return window_; }
+    TIconCache* cache = nullptr;
+    std::vector<std::wstring> handedOver;  // the keys, in order
+    std::vector<bool> repainted;           // whether the row that asked was found and repainted
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+    {
+        auto* self = reinterpret_cast<HandOverWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message == TIconCache::WM_ICONS_EXTRACTED) {
+            const auto& handOver = *reinterpret_cast<const TIconCache::TIconHandOver*>(lParam);
+            self->handedOver.push_back(handOver.Icons->Key);
+            self->cache->StoreIcons(*handOver.Icons);
+            self->repainted.push_back(handOver.Request->Tree->RepaintRow(handOver.Request->Node));
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND window_ = nullptr;
+};
+
+class IconCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Closing = false;
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"Halvex Icon Cache\\";
+        e2e::EmptyFolder(folder_);
+        window_.cache = &cache_;
+        // The built-in images are the program's: its resources, read from the executable as data.
+        program_ = ::LoadLibraryExW(e2e::HalvexExe().c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(program_, nullptr);
+        cache_.Create(window_.handle(), corpus_, program_);
+        ASSERT_TRUE(list_.Create(window_.handle(), {L"Rows", 22, 16, true, false}, nullptr));
+        list_.SetImages(cache_.SmallImages());
+        list_.SetVisible(true);
+        list_.MoveTo(RECT{0, 0, 300, 300});
+    }
+    void TearDown() override
+    {
+        Closing = true;
+        cache_.StopWorker();
+        Closing = false;
+        e2e::EmptyFolder(folder_);
+        if (program_)
+            ::FreeLibrary(program_);
+        ::CoUninitialize();
+    }
+
+    std::wstring IconFile(const std::wstring& name, COLORREF colour)
+    {
+        const std::wstring path = folder_ + name;
+        EXPECT_TRUE(e2e::WriteIconFile(path, colour));
+        return path;
+    }
+
+    HTREEITEM AddRow(TNodeData*& node)
+    {
+        node = &list_.NewNode();
+        return list_.AppendRow(TVI_ROOT, TVI_LAST, *node);
+    }
+
+    std::wstring folder_;
+    HMODULE program_ = nullptr;
+    HandOverWindow window_;
+    TSearchCorpus corpus_;
+    TIconCache cache_;
+    TTreeList list_;
+};
+
+} // namespace
+
+TEST_F(IconCacheTest, StartsWithTheFourBuiltInSmallImagesAndNoBigOnes)
+{
+    EXPECT_EQ(::ImageList_GetImageCount(cache_.SmallImages()), 4);
+    EXPECT_EQ(::ImageList_GetImageCount(cache_.BigImages()), 0);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(::ImageList_GetIconSize(cache_.BigImages(), &cx, &cy));
+    EXPECT_EQ(cx, 32);
+    EXPECT_EQ(cy, 32);
+}
+
+TEST_F(IconCacheTest, ExtractionStoresTheIndexesOfTheAppendedIconsOrTheDefaults)
+{
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool hasIcons;
+    };
+    const Case cases[] = {
+        {"an icon file", IconFile(L"red.ico", RGB(255, 0, 0)), true},
+        {"a file that is not there", folder_ + L"missing\\gone.exe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int smallBefore = ::ImageList_GetImageCount(cache_.SmallImages());
+        const int bigBefore = ::ImageList_GetImageCount(cache_.BigImages());
+        const std::wstring key = e2e::Lower(c.path);
+        cache_.ExtractIconToCache(c.path, nullptr, key);
+        if (c.hasIcons) {
+            EXPECT_EQ(cache_.SmallIndexOf(key), smallBefore);
+            EXPECT_EQ(cache_.BigIndexOf(key), bigBefore);
+            EXPECT_EQ(::ImageList_GetImageCount(cache_.SmallImages()), smallBefore + 1);
+        } else {
+            // The generic window in the small lists, nothing drawn in the big ones.
+            EXPECT_EQ(cache_.SmallIndexOf(key), TIconCache::GenericImage);
+            EXPECT_EQ(cache_.BigIndexOf(key), TIconCache::NoBigIcon);
+            EXPECT_EQ(::ImageList_GetImageCount(cache_.SmallImages()), smallBefore);
+        }
+    }
+}
+
+TEST_F(IconCacheTest, NothingIsStoredOnceTheProgramIsClosing)
+{
+    const std::wstring path = IconFile(L"blue.ico", RGB(0, 0, 255));
+    TExtractedIcons icons = cache_.ExtractIcons(path, nullptr, L"blue");
+    ASSERT_TRUE(icons.Small.valid());
+    Closing = true;
+    cache_.StoreIcons(icons);
+    Closing = false;
+    EXPECT_FALSE(cache_.SmallIndexOf(L"blue"));
+    EXPECT_EQ(::ImageList_GetImageCount(cache_.SmallImages()), 4);
+}
+
+TEST_F(IconCacheTest, ARequestStoresPlaceholdersAtOnceAndTheWorkerRepaintsOnlyARowThatIsStillThere)
+{
+    TNodeData* kept = nullptr;
+    TNodeData* deleted = nullptr;
+    AddRow(kept);
+    HTREEITEM goneRow = AddRow(deleted);
+    const std::wstring green = IconFile(L"green.ico", RGB(0, 255, 0));
+    const std::wstring amber = IconFile(L"amber.ico", RGB(255, 200, 0));
+
+    int smallIndex = 0, bigIndex = 0;
+    cache_.QueueIconRequest(green, L"green", smallIndex, bigIndex, list_, kept->Serial);
+    EXPECT_EQ(smallIndex, TIconCache::GenericImage);
+    EXPECT_EQ(bigIndex, TIconCache::PendingBig);
+    EXPECT_EQ(cache_.SmallIndexOf(L"green"), TIconCache::GenericImage);
+    EXPECT_EQ(cache_.BigIndexOf(L"green"), TIconCache::PendingBig);
+
+    // The second row goes before the worker reaches its request, and a new row may take its handle.
+    cache_.QueueIconRequest(amber, L"amber", smallIndex, bigIndex, list_, deleted->Serial);
+    list_.DeleteRow(goneRow);
+    TNodeData* newcomer = nullptr;
+    AddRow(newcomer);
+
+    ASSERT_TRUE(e2e::WaitFor([&] { return window_.handedOver.size() == 2; }, std::chrono::seconds(60)));
+    EXPECT_EQ(window_.handedOver, (std::vector<std::wstring>{L"green", L"amber"}));
+    EXPECT_EQ(window_.repainted, (std::vector<bool>{true, false}));
+    EXPECT_GE(cache_.SmallIndexOf(L"green").value_or(0), 4);
+    EXPECT_GE(cache_.SmallIndexOf(L"amber").value_or(0), 4);
+}
+
+TEST_F(IconCacheTest, InternetShortcutsAfterTheFirstTakeItsIndexesWithoutExtraction)
+{
+    for (const wchar_t* name : {L"one.url", L"two.url"})
+        e2e::WriteTextFile(folder_ + name, "[InternetShortcut]\r\nURL=https://www.tervane.com/\r\n");
+    cache_.ExtractIconToCache(folder_ + L"one.url", nullptr, L"one");
+    const unsigned extractions = cache_.Extractions();
+    cache_.ExtractIconToCache(folder_ + L"two.url", nullptr, L"two");
+    EXPECT_EQ(cache_.Extractions(), extractions);
+    EXPECT_EQ(cache_.SmallIndexOf(L"two"), cache_.SmallIndexOf(L"one"));
+    EXPECT_EQ(cache_.BigIndexOf(L"two"), cache_.BigIndexOf(L"one"));
+}
+
+TEST_F(IconCacheTest, StoppingWhileRequestsWaitEndsTheWorkerWithoutServingThemAll)
+{
+    TNodeData* node = nullptr;
+    AddRow(node);
+    const std::wstring icon = IconFile(L"many.ico", RGB(0, 128, 128));
+    int smallIndex = 0, bigIndex = 0;
+    for (int i = 0; i < 200; ++i)
+        cache_.QueueIconRequest(icon, L"key " + std::to_wstring(i), smallIndex, bigIndex, list_, node->Serial);
+    Closing = true;
+    cache_.StopWorker();  // returns: the worker has ended, its hand-over delivered meanwhile
+    Closing = false;
+    EXPECT_LT(window_.handedOver.size(), 200u);
+}
