@@ -5,8 +5,6 @@
 #include "LeftColumnFixture.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -31,30 +29,8 @@ bool Near(COLORREF a, COLORREF b)
     return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) && close(GetBValue(a), GetBValue(b));
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
-class Icons : public LeftColumn {
+class Icons : public LoggedLeftColumn {
 protected:
-    void SetUp() override
-    {
-        LeftColumn::SetUp();
-        log_ = apps_ + L"halvex.log";
-        ::DeleteFileW(log_.c_str());
-        // The menu inherits the variable, and writes its log there.
-        ::SetEnvironmentVariableW(L"HALVEX_LOG", log_.c_str());
-    }
-    void TearDown() override
-    {
-        ::SetEnvironmentVariableW(L"HALVEX_LOG", nullptr);
-        LeftColumn::TearDown();
-    }
-
     // An icon file of one colour and a shortcut to a real program that shows it.
     std::wstring IconShortcut(const std::wstring& link, const std::wstring& program, COLORREF colour)
     {
@@ -64,22 +40,6 @@ protected:
         return link;
     }
 
-    std::vector<std::string> LogLines() const
-    {
-        std::ifstream file(Narrow(log_));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    int LogCount(const std::string& line) const
-    {
-        const auto lines = LogLines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
     static std::string Extracting(const std::wstring& key)
     {
         return "IconCache.ExtractIconToCache: extracting " + Narrow(key);
@@ -109,8 +69,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return ImageOf(AllPrograms(), row).has_value(); }, 30s))
             << testing::PrintToString(Texts(ReadTreeView(AllPrograms(), true)));
     }
-
-    std::wstring log_;
 };
 
 } // namespace

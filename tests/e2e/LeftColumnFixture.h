@@ -194,3 +194,30 @@ protected:
     std::wstring apps_;
 };
 
+// The same, with the program's log written to a file (HALVEX_LOG): for what a user cannot see, such as
+// how often the program did a piece of work.
+class LoggedLeftColumn : public LeftColumn {
+protected:
+    void SetUp() override
+    {
+        LeftColumn::SetUp();
+        log_ = apps_ + L"halvex.log";
+        ::DeleteFileW(log_.c_str());
+        // The menu inherits the variable.
+        ::SetEnvironmentVariableW(L"HALVEX_LOG", log_.c_str());
+    }
+    void TearDown() override
+    {
+        ::SetEnvironmentVariableW(L"HALVEX_LOG", nullptr);
+        LeftColumn::TearDown();
+    }
+
+    std::vector<std::string> LogLines() const { return ReadTextLines(log_); }
+    int LogCount(const std::string& line) const
+    {
+        const auto lines = LogLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    std::wstring log_;
+};

@@ -27,8 +27,6 @@ std::vector<HWND> Children(HWND parent)
     return children;
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // Through the host's own thread, with a deadline: a host that stops answering fails the test instead
 // of holding it up.
 bool IsChecked(HWND box)

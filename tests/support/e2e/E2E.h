@@ -246,6 +246,10 @@ bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target,
 // Writes an icon file (with its folders) of one opaque colour, in the sizes 16 and 32; true on success.
 bool WriteIconFile(const std::wstring& path, COLORREF colour);
 void WriteTextFile(const std::wstring& path, const std::string& content);
+// The lines of a text file (UTF-8, line ends removed); none when it cannot be read.
+std::vector<std::string> ReadTextLines(const std::wstring& path);
+// UTF-8 of a wide string.
+std::string Narrow(const std::wstring& text);
 
 // The taskbar stand-in, started for one test and stopped after it.
 class TaskbarStandIn {

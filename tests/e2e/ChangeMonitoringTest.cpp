@@ -1,0 +1,102 @@
+// The menu following changes in the Programs folders while it runs: shortcuts dropped in as an
+// installer drops them, seen in All Programs and in search, and the program's log (HALVEX_LOG) for
+// how many refreshes they cost.
+
+#include "LeftColumnFixture.h"
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr char Refreshing[] = "ChangeMonitoring.RefreshTimerFired: refreshing";
+constexpr char Armed[] = "ChangeMonitoring.FolderChanged: a refresh follows in 5 s";
+
+bool HasRow(HWND tree, const std::wstring& text)
+{
+    for (const TreeItem& item : ReadTreeView(tree, true))
+        if (item.text == text)
+            return true;
+    return false;
+}
+
+class ChangeMonitoring : public LoggedLeftColumn {
+protected:
+    // The menu runs, its delayed start has filled All Programs (with the shortcut "Existing"), and the
+    // watch over the folders has begun.
+    void StartWatchedMenu()
+    {
+        ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Existing.lnk", App(L"existing")));
+        ASSERT_TRUE(CreateShortcut(CommonProgramsFolder() + L"\\Vendor\\Tool.lnk", App(L"tool")));
+        StartMenu();
+        ASSERT_TRUE(WaitFor([&] { return HasRow(AllPrograms(), L"Existing"); }, 30s));
+    }
+
+    void Search(const std::wstring& letters)
+    {
+        ::SetForegroundWindow(window_);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+        for (wchar_t letter : letters)
+            PressKey(static_cast<WORD>(::towupper(letter)));
+    }
+    HWND Results() const { return Child(WC_TREEVIEWW, L"Search results"); }
+};
+
+} // namespace
+
+TEST_F(ChangeMonitoring, NewShortcutsShowInAllProgramsAndInSearchAboutFiveSecondsLater)
+{
+    StartWatchedMenu();
+    struct Case {
+        const char* name;
+        std::wstring link;
+        std::wstring caption;
+    };
+    const Case cases[] = {
+        {"straight into the user's Programs folder", UserProgramsFolder() + L"\\Quill Writer.lnk", L"Quill Writer"},
+        // Below the top folder, as an installer adds a program to its vendor's folder.
+        {"into an existing folder of the all-users Programs", CommonProgramsFolder() + L"\\Vendor\\Quire.lnk",
+         L"Quire"},
+        {"into a new folder", UserProgramsFolder() + L"\\Newcomer Inc\\Quark.lnk", L"Quark"},
+    };
+    int refreshes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto changed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(CreateShortcut(c.link, App(L"quill")));
+        EXPECT_TRUE(WaitFor([&] { return HasRow(AllPrograms(), c.caption); }, 60s));
+        // Not before the five seconds from the change.
+        EXPECT_GE(std::chrono::steady_clock::now() - changed, 4500ms);
+        EXPECT_EQ(LogCount(Refreshing), ++refreshes);
+    }
+
+    // The search's Start Menu has been walked again too.
+    Search(L"qu");
+    const std::vector<std::wstring> rows{L"Programs", L"  Quark", L"  Quill Writer", L"  Quire"};
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(Results()) && Texts(ReadTreeView(Results())) == rows; }, 30s))
+        << testing::PrintToString(Texts(ReadTreeView(Results())));
+}
+
+TEST_F(ChangeMonitoring, FiftyShortcutsWrittenInABurstCostOneRefresh)
+{
+    StartWatchedMenu();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Suite\\Part " + std::to_wstring(i) + L".lnk",
+                                   App(L"part")));
+    ASSERT_TRUE(WaitFor([&] { return HasRow(AllPrograms(), L"Part 49"); }, 60s));
+    EXPECT_EQ(LogCount(Refreshing), 1);
+    // A later change is the sign that no second refresh of the burst was on its way: it gets the
+    // next one.
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Afterwards.lnk", App(L"afterwards")));
+    ASSERT_TRUE(WaitFor([&] { return HasRow(AllPrograms(), L"Afterwards"); }, 60s));
+    EXPECT_EQ(LogCount(Refreshing), 2);
+}
+
+TEST_F(ChangeMonitoring, ClosingWhileARefreshIsArmedRunsNone)
+{
+    StartWatchedMenu();
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Late.lnk", App(L"late")));
+    ASSERT_TRUE(WaitFor([&] { return LogCount(Armed) == 1; }));
+    EXPECT_EQ(menu_.Close(), 0u);
+    EXPECT_EQ(LogCount(Refreshing), 0);
+}
