@@ -351,6 +351,7 @@ void TChangeMonitoring::FolderChanged()
     ResumeAfterRefresh = true;
     // Counted from the first change: later ones find ChangePending set and do not move it.
     EnableRefreshTimer();
+    Log(L"ChangeMonitoring.FolderChanged: a refresh follows in " + std::to_wstring(refreshDelayMs_ / 1000) + L" s");
 }
 
 void TChangeMonitoring::RefreshTimerFired()

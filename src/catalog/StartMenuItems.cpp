@@ -181,6 +181,14 @@ TStartMenuList* InstallStartMenuTree(std::unique_ptr<TStartMenuList> tree)
     return CurrentTree().get();
 }
 
+std::unique_ptr<TStartMenuList> ReplaceStartMenuTree(std::unique_ptr<TStartMenuList> tree)
+{
+    std::swap(CurrentTree(), tree);
+    return tree;
+}
+
+const TStartMenuList* CurrentStartMenuTree() { return CurrentTree().get(); }
+
 std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder,
                                      const std::atomic<bool>* stop)
 {

@@ -54,6 +54,11 @@ TStartMenuList* RescanStartMenu(const StartMenuRoots& roots);
 // Makes a tree scanned elsewhere the current one and returns it; the previous tree is released, as
 // by RescanStartMenu.
 TStartMenuList* InstallStartMenuTree(std::unique_ptr<TStartMenuList> tree);
+// The same, but the previous tree is handed back instead of released: for a caller whose rows still
+// refer to it for a while.
+[[nodiscard]] std::unique_ptr<TStartMenuList> ReplaceStartMenuTree(std::unique_ptr<TStartMenuList> tree);
+// The current tree (none before the first scan, or when both folders are empty).
+[[nodiscard]] const TStartMenuList* CurrentStartMenuTree();
 
 // The entries of one folder level: relativeFolder is empty for the top, otherwise a path relative to
 // the roots ending in a backslash. None when the level has no entry. A folder that leads back to one

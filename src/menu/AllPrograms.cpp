@@ -6,32 +6,92 @@
 #include "catalog/StartMenuItems.h"
 #include "platform/Closing.h"
 #include "platform/ContextMenu.h"
+#include "platform/Messages.h"
 
 namespace halvex {
 
+namespace {
+
+// All Programs changes by slices of this many rows per message, so that the window keeps answering
+// while thousands of rows come and go; a Start Menu of fewer rows changes in one go.
+constexpr int RowsPerSlice = 100;
+
+// The rows an entry stands for: itself and everything below it.
+int RowCount(const TStartMenuItem& entry)
+{
+    int rows = 1;
+    if (entry.Children)
+        for (const auto& child : *entry.Children)
+            rows += RowCount(*child);
+    return rows;
+}
+
+} // namespace
+
 void TMainForm::FillAllPrograms(std::unique_ptr<TStartMenuList> tree)
 {
-    vstStartMenu.SetRedraw(false);
     ++startMenuGeneration;
-    // The rows go before the entries they refer to are freed by the new tree taking the old one's
-    // place.
-    vstStartMenu.Clear();
-    const TStartMenuList* root = InstallStartMenuTree(std::move(tree));
-    auto add = [&](auto& self, const TStartMenuList& entries, HTREEITEM parent) -> void {
-        for (const auto& entry : entries) {
-            if (entry->IsFolder && !entry->Children)
-                continue;  // an empty folder is not shown
-            TNodeData& node = vstStartMenu.NewNode();
-            node.StartMenuItem = entry.get();
-            const bool hasChildren = entry->Children && !entry->Children->empty();
-            HTREEITEM row = vstStartMenu.AppendRow(parent, TVI_LAST, node, hasChildren);
-            if (hasChildren)
-                self(self, *entry->Children, row);
+    // The rows on show now go first, the last ones first, while the entries they refer to are kept
+    // (a fill still under way may have shown some of an older tree's rows too).
+    allProgramsFill.oldRows.clear();
+    // Nothing selected, so that no other row is selected (and opened) as the selected one goes.
+    vstStartMenu.ClearSelection();
+    for (HTREEITEM row = vstStartMenu.FirstRow(); row; row = vstStartMenu.NextSibling(row))
+        allProgramsFill.oldRows.push_back(row);
+    allProgramsFill.retiredTrees.push_back(ReplaceStartMenuTree(std::move(tree)));
+    allProgramsFill.pending.clear();
+    if (const TStartMenuList* root = CurrentStartMenuTree())
+        allProgramsFill.pending.push_back({root, 0, TVI_ROOT});
+    allProgramsFill.active = true;
+    ContinueAllProgramsFill();
+}
+
+void TMainForm::ContinueAllProgramsFill()
+{
+    auto& fill = allProgramsFill;
+    if (!fill.active || Closing)
+        return;
+    int budget = RowsPerSlice;
+    vstStartMenu.SetRedraw(false);
+    while (budget > 0 && !fill.oldRows.empty()) {
+        HTREEITEM row = fill.oldRows.back();
+        fill.oldRows.pop_back();
+        const TNodeData* node = vstStartMenu.NodeOf(row);
+        budget -= node && node->StartMenuItem ? RowCount(*node->StartMenuItem) : 1;
+        vstStartMenu.DeleteRow(row);
+    }
+    if (fill.oldRows.empty() && !fill.retiredTrees.empty()) {
+        // No row refers to the older trees now; their rows' records go with them.
+        if (!vstStartMenu.FirstRow())
+            vstStartMenu.Clear();
+        fill.retiredTrees.clear();
+    }
+    while (budget > 0 && !fill.pending.empty()) {
+        auto& level = fill.pending.back();
+        if (level.next == level.entries->size()) {
+            fill.pending.pop_back();
+            continue;
         }
-    };
-    if (root)
-        add(add, *root, TVI_ROOT);
+        const TStartMenuItem& entry = *(*level.entries)[level.next++];
+        if (entry.IsFolder && !entry.Children)
+            continue;  // an empty folder is not shown
+        TNodeData& node = vstStartMenu.NewNode();
+        node.StartMenuItem = &entry;
+        const bool hasChildren = entry.Children && !entry.Children->empty();
+        HTREEITEM row = vstStartMenu.AppendRow(level.parent, TVI_LAST, node, hasChildren);
+        --budget;
+        if (hasChildren)
+            fill.pending.push_back({entry.Children.get(), 0, row});
+    }
     vstStartMenu.SetRedraw(true);
+    if (!fill.oldRows.empty() || !fill.pending.empty()) {
+        // The rest after the messages waiting now.
+        if (!::PostMessageW(handle(), WM_FILL_ALL_PROGRAMS, 0, MessageMarker))
+            fill.active = false;
+        return;
+    }
+    fill.active = false;
+    AllProgramsFilled();
 }
 
 void TMainForm::PreloadStartMenuIcons()

@@ -185,6 +185,10 @@ void TMainForm::StartMenuScanned()
         tree = Scan(GetStartMenuRoots(), L"", nullptr);
     }
     FillAllPrograms(std::move(tree));
+}
+
+void TMainForm::AllProgramsFilled()
+{
     if (std::exchange(refreshPending, false)) {
         (void)GetRecentItems(true);
         FillRecent();
@@ -304,6 +308,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_START_MENU_SCANNED:
         StartMenuScanned();
+        return 0;
+    case WM_FILL_ALL_PROGRAMS:
+        if (lParam == MessageMarker)
+            ContinueAllProgramsFill();
         return 0;
     case WM_PIN_PATH:
         if (lParam == MessageMarker)

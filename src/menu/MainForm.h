@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace halvex {
 
@@ -72,7 +73,8 @@ public:
     void UpdateView();
     void FillFavorites();
     void FillRecent();
-    // Fills All Programs from a scanned tree, which becomes the current one.
+    // Fills All Programs from a scanned tree, which becomes the current one. A large tree is filled
+    // over several messages; AllProgramsFilled follows the last.
     void FillAllPrograms(std::unique_ptr<TStartMenuList> tree);
     // The change monitor's refresh: the Start Menu scanned again, then the lists and the search's
     // Start Menu.
@@ -97,6 +99,9 @@ private:
     // A scan of the Start Menu has ended: All Programs is filled, and what waited for it follows (the
     // rest of a change refresh, the icons of the delayed start).
     void StartMenuScanned();
+    // All Programs shows the new tree: what waited for it follows (the rest of a change refresh, the
+    // icons of the delayed start).
+    void AllProgramsFilled();
     // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
     void PinPathFromAtom(WPARAM atomNumber);
 
@@ -206,6 +211,7 @@ private:
     std::wstring vstStartMenuGetText(const TNodeData& node) const;
     int vstStartMenuGetImageIndex(const TNodeData& node);
     void PreloadStartMenuIcons();
+    void ContinueAllProgramsFill();
 
     TMenuSeams seams;
     // The power actions, when the program gave the window a power seam.
@@ -247,6 +253,19 @@ private:
     // Counts the fills of the All Programs tree, so that a walk over its rows notices a refill.
     unsigned startMenuGeneration = 0;
     TStartMenuScan startMenuScan;
+    // A fill of All Programs under way, slice by slice.
+    struct TAllProgramsFill {
+        struct Level {
+            const TStartMenuList* entries;
+            size_t next;
+            HTREEITEM parent;
+        };
+        bool active = false;
+        std::vector<HTREEITEM> oldRows;    // top-level rows still to go, the last one first
+        std::vector<Level> pending;        // where the adding goes on, depth first
+        // Trees whose entries rows may still refer to; released once those rows are gone.
+        std::vector<std::unique_ptr<TStartMenuList>> retiredTrees;
+    } allProgramsFill;
     // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
     bool delayedStartPending = false;
     bool refreshPending = false;

@@ -25,6 +25,8 @@ inline constexpr LPARAM MessageMarker = 666;
 inline constexpr UINT WM_LIST_CLICK = WM_APP + 1;
 // Inside the menu: the Start Menu's scan on its own thread has ended.
 inline constexpr UINT WM_START_MENU_SCANNED = WM_APP + 2;
+// Inside the menu: the next slice of All Programs' rows is to be added.
+inline constexpr UINT WM_FILL_ALL_PROGRAMS = WM_APP + 3;
 
 // The window class of the menu window; "/pin" processes look the running menu up by it.
 inline constexpr wchar_t MenuWindowClass[] = L"THalvexForm";

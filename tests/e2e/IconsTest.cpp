@@ -181,7 +181,8 @@ TEST_F(Icons, ClosingWhileRequestsAreQueuedEndsPromptly)
                                    L"", icon));
     StartMenu();
     WaitForAllPrograms(L"Many");
-    ASSERT_EQ(ReadTreeView(AllPrograms(), true, true).size(), 151u);  // every row asked for
+    // Every row asked for, once all of them are there (a long list is filled over several messages).
+    ASSERT_TRUE(WaitFor([&] { return ReadTreeView(AllPrograms(), true, true).size() == 151u; }));
 
     const auto before = std::chrono::steady_clock::now();
     DWORD_PTR answer = 0;

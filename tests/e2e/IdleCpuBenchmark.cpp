@@ -9,7 +9,10 @@
 //   1. with the start button in the taskbar, its 10-ms tick running;
 //   2. the same process after its button's window was told to close, which takes the button out of
 //      the taskbar and stops the tick (the menu goes on running);
-// and their difference, the tick's own cost, as a share of one core.
+// and their difference, the tick's own cost, as a share of one core. In the second window the CPU time
+// of each of the program's threads is read too (GetThreadTimes): the folder watchers and the icon
+// worker wait on events while idle, and their threads' share is what the process would save with both
+// of them switched off.
 //
 // Under Wine part of every call's cost lands in the wineserver, which serves all the bench's
 // processes; so the same figures are also read from Linux (/proc, through the Z: drive) for the
@@ -22,7 +25,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
+
+#include <tlhelp32.h>
 
 using namespace e2e;
 
@@ -98,6 +104,36 @@ double LinuxCpuSeconds(unsigned pid)
             stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / 100.0;
+}
+
+// The CPU seconds of every thread of a process so far, by thread id.
+std::map<DWORD, double> ThreadCpuSeconds(DWORD processId)
+{
+    std::map<DWORD, double> times;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return times;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId)
+            continue;
+        HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (::GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
+            auto seconds = [](const FILETIME& t) {
+                return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                           t.dwLowDateTime) /
+                       1e7;
+            };
+            times[entry.th32ThreadID] = seconds(kernel) + seconds(user);
+        }
+        ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+    return times;
 }
 
 struct Sample {
@@ -182,7 +218,9 @@ int main(int argc, char** argv)
         return 1;
     }
     Pause(1s);
+    const auto threadsBefore = ThreadCpuSeconds(menu.id());
     const Sample withoutTick = Measure(menu.handle(), linuxPid, serverPid, seconds);
+    const auto threadsAfter = ThreadCpuSeconds(menu.id());
     const bool stillRunning = menu.running();
     menu.Stop();
 
@@ -197,6 +235,21 @@ int main(int argc, char** argv)
         std::printf("the tick's cost in the wineserver:  %.3f %% of one core\n",
                     Sample::Percent(withTick.server, withTick.wall) - Sample::Percent(withoutTick.server, withoutTick.wall));
     std::printf("goal: the whole resident process under 0.2 %% of a core when idle: %s\n", on < 0.2 ? "met" : "not met");
+    // The first thread listed is the program's main (window) thread; the others are its workers:
+    // the hook thread, the folder watchers, the icon worker, and Wine's own.
+    std::printf("CPU of each thread in the second window (%zu threads):\n", threadsAfter.size());
+    double others = 0;
+    bool first = true;
+    for (const auto& [id, after] : threadsAfter) {
+        const auto before = threadsBefore.find(id);
+        const double spent = after - (before == threadsBefore.end() ? 0 : before->second);
+        std::printf("  thread %5lu: %.3f s = %.4f %% of one core\n", static_cast<unsigned long>(id), spent,
+                    Sample::Percent(spent, withoutTick.wall));
+        if (!first)
+            others += spent;
+        first = false;
+    }
+    std::printf("all threads but the lowest-numbered: %.4f %% of one core\n", Sample::Percent(others, withoutTick.wall));
     if (!stillRunning)
         std::printf("note: the process ended during the second window\n");
     return 0;

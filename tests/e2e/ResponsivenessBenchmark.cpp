@@ -119,7 +119,15 @@ int main(int argc, char** argv)
         std::printf("the menu window did not appear\n");
         return 1;
     }
-    HWND tree = ::FindWindowExW(window, nullptr, L"SysTreeView32", L"All Programs");
+    // The window is seen as soon as it exists; its lists come during its creation.
+    HWND tree = nullptr;
+    if (!WaitFor([&] { return (tree = ::FindWindowExW(window, nullptr, L"SysTreeView32", L"All Programs")) != nullptr; })) {
+        std::printf("the All Programs list did not appear\n");
+        return 1;
+    }
+    // Timed from the end of the window's creation, which the first answer marks.
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);
     Probe probe(window);
 
     const auto started = Clock::now();
@@ -131,6 +139,14 @@ int main(int argc, char** argv)
     const auto [scanSlowest, scanCount] = probe.Take();
     Pause(10s);
     const auto [walkSlowest, walkCount] = probe.Take();
+    std::printf("observable: the longest time the menu window left WM_NULL unanswered, %d shortcuts\n",
+                folders * 50);
+    std::printf("  delayed start, until All Programs was filled (%.1f s after the window appeared): %.0f ms "
+                "(%d messages)\n",
+                filledAfter, scanSlowest, scanCount);
+    std::printf("  the walk over the rows that follows, 10 s:                          %.0f ms (%d messages)\n",
+                walkSlowest, walkCount);
+    std::fflush(stdout);
 
     const auto changed = Clock::now();
     if (!CreateShortcut(programs + L"\\Newcomer.lnk", L"C:\\windows\\notepad.exe")) {
@@ -148,13 +164,6 @@ int main(int argc, char** argv)
     menu.Stop();
     EmptyFolder(programs);
 
-    std::printf("observable: the longest time the menu window left WM_NULL unanswered, %d shortcuts\n",
-                folders * 50);
-    std::printf("  delayed start, until All Programs was filled (%.1f s after the window appeared): %.0f ms "
-                "(%d messages)\n",
-                filledAfter, scanSlowest, scanCount);
-    std::printf("  the walk over the rows that follows, 10 s:                          %.0f ms (%d messages)\n",
-                walkSlowest, walkCount);
     std::printf("  change refresh (shown %.1f s after the change), and 3 s more:        %.0f ms (%d messages)\n",
                 refreshedAfter, refreshSlowest, refreshCount);
     const double worst = std::max({scanSlowest, walkSlowest, refreshSlowest});
