@@ -4,8 +4,11 @@
 
 #include "LeftColumnFixture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -99,4 +102,50 @@ TEST_F(ChangeMonitoring, ClosingWhileARefreshIsArmedRunsNone)
     ASSERT_TRUE(WaitFor([&] { return LogCount(Armed) == 1; }));
     EXPECT_EQ(menu_.Close(), 0u);
     EXPECT_EQ(LogCount(Refreshing), 0);
+}
+
+TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
+{
+    // Forty folders of fifty: the shell's display names of so many take seconds to read.
+    const std::wstring target = App(L"many");
+    for (int f = 0; f < 40; ++f)
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Folder " + std::to_wstring(f) + L"\\Program " +
+                                           std::to_wstring(i) + L".lnk",
+                                       target));
+    menu_ = Process::Start(HalvexExe(), {L"/startup"});
+    window_ = WaitForWindow({menu_.id(), L"THalvexForm", false});
+    ASSERT_NE(window_, nullptr);
+    // The first answer marks the end of the window's creation; the delayed start follows it.
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer));
+
+    // Another thread sends the window a message every few milliseconds and keeps the slowest answer.
+    std::atomic<bool> stop{false};
+    std::atomic<long long> slowestMs{0};
+    std::atomic<int> sent{0};
+    std::thread probe([&] {
+        while (!stop) {
+            const auto before = std::chrono::steady_clock::now();
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - before)
+                                     .count();
+            slowestMs = std::max(slowestMs.load(), ms);
+            ++sent;
+            ::Sleep(5);
+        }
+    });
+    const bool filled = WaitFor(
+        [&] {
+            HWND tree = AllPrograms();
+            return tree && ReadTreeView(tree).size() == 40u;
+        },
+        180s);
+    stop = true;
+    probe.join();
+    ASSERT_TRUE(filled);
+    EXPECT_GT(sent.load(), 10);
+    EXPECT_LE(slowestMs.load(), Scaled(100ms).count()) << "messages sent during the scan: " << sent.load();
 }
