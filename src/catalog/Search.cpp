@@ -243,6 +243,7 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
 
 void TSearchCorpus::PutInPlace(int source, TShellItemTable& table)
 {
+    ++generation_;
     tables_[source - 1].swap(table);
     const TShellItemTable& placed = tables_[source - 1];
     std::wstring& text = keyText_[source - 1];
@@ -265,9 +266,13 @@ std::optional<std::vector<TSearchItem>> TSearchCorpus::RunSearch(std::wstring_vi
     if (!built_)
         return std::nullopt;
     std::wstring query = NormaliseQuery(text);
-    if (query == LastQuery)
+    // The same text finds the same, unless a table has been put in place since (a refresh of the
+    // Start Menu after a program was installed).
+    const unsigned generation = generation_;
+    if (query == LastQuery && generation == resultsGeneration_)
         return results_;
     results_.clear();
+    resultsGeneration_ = generation;
     LastQuery = std::move(query);
     if (LastQuery.empty())
         return results_;

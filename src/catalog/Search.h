@@ -95,6 +95,8 @@ private:
     std::atomic<bool> built_{false};
     std::atomic<bool> stopping_{false};
     std::thread builder_;
+    std::atomic<unsigned> generation_{0};  // counts the tables put in place
+    unsigned resultsGeneration_ = 0;       // the count when results_ was found
     std::wstring LastQuery;
     std::vector<TSearchItem> results_;
 };

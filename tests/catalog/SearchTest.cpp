@@ -248,17 +248,19 @@ TEST(RunSearch, AnswersNothingBeforeTheBuildAndThenTheFirstQueryInFull)
     EXPECT_EQ(results->size(), 7u);
 }
 
-TEST(RunSearch, TheSameQueryReturnsTheLastListAndAnEmptyOneReturnsNothing)
+TEST(RunSearch, TheSameQueryFindsWhatTheCorpusHoldsNowAndAnEmptyOneReturnsNothing)
 {
     TSearchCorpus corpus;
     TSearchCorpusTesting::PutTables(corpus, NoteTables());
     ASSERT_EQ(corpus.RunSearch(L"note")->size(), 7u);
+    EXPECT_EQ(corpus.RunSearch(L"NOTE\t")->size(), 7u);
 
-    // The corpus changes; an unchanged query is not searched again.
+    // The corpus changes (a program installed, the Start Menu walked again): the same text finds
+    // what is there now, not the list it found before.
     TSearchCorpusTesting::Tables changed;
     AddEntry(changed[ControlPanel - 1], L"Notes", ControlPanel);
     TSearchCorpusTesting::PutTables(corpus, std::move(changed));
-    EXPECT_EQ(corpus.RunSearch(L"NOTE\t")->size(), 7u);
+    EXPECT_EQ(NamesOf(*corpus.RunSearch(L"NOTE\t")), std::vector<std::wstring>{L"Notes"});
     EXPECT_EQ(NamesOf(*corpus.RunSearch(L"notes")), std::vector<std::wstring>{L"Notes"});
     EXPECT_TRUE(corpus.RunSearch(L"   ")->empty());
     EXPECT_EQ(NamesOf(*corpus.RunSearch(L"note")), std::vector<std::wstring>{L"Notes"});
