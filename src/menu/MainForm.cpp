@@ -151,11 +151,8 @@ void TMainForm::tmrDelayInitTimer()
     // A tick already in the queue outlives the timer: it must not start a rescan while the program ends.
     if (Closing)
         return;
-    // The Start Menu is scanned on a thread of its own; the window keeps answering meanwhile, and goes
-    // on when the tree is ready (StartMenuScanned).
     delayedStartPending = true;
-    if (!startMenuScan.Start(handle(), WM_START_MENU_SCANNED))
-        StartMenuScanned();
+    ScanStartMenu();
 }
 
 void TMainForm::RefreshAfterChange()
@@ -165,6 +162,13 @@ void TMainForm::RefreshAfterChange()
     if (Closing)
         return;
     refreshPending = true;
+    ScanStartMenu();
+}
+
+void TMainForm::ScanStartMenu()
+{
+    // On a thread of its own: the window keeps answering meanwhile, and goes on when the tree is
+    // ready (StartMenuScanned).
     if (!startMenuScan.Start(handle(), WM_START_MENU_SCANNED))
         StartMenuScanned();
 }

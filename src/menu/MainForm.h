@@ -98,6 +98,8 @@ private:
     void tmrDelayInitTimer();
     // A scan of the Start Menu has ended: All Programs is filled, and what waited for it follows (the
     // rest of a change refresh, the icons of the delayed start).
+    // Starts a scan of the Start Menu, whose end StartMenuScanned handles.
+    void ScanStartMenu();
     void StartMenuScanned();
     // All Programs shows the new tree: what waited for it follows (the rest of a change refresh, the
     // icons of the delayed start).

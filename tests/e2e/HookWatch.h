@@ -6,7 +6,6 @@
 
 #include "E2E.h"
 
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -155,25 +154,15 @@ inline int HookThreads(DWORD processId)
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
     if (!get)
         return -1;
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
     int count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != processId)
-            continue;
-        HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
-        if (!thread)
-            continue;
+    const bool listed = ForEachThread(processId, [&](HANDLE thread, DWORD) {
         PWSTR name = nullptr;
         if (SUCCEEDED(get(thread, &name)) && name && std::wstring(name) == L"THookThread")
             ++count;
         ::LocalFree(name);
-        ::CloseHandle(thread);
-    }
-    ::CloseHandle(snapshot);
+    });
+    if (!listed)
+        return -1;
     return count;
 }
 

@@ -28,13 +28,16 @@
 #include <map>
 #include <string>
 
-#include <tlhelp32.h>
-
 using namespace e2e;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double Seconds(const FILETIME& t)
+{
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+}
 
 // The process's CPU time so far, in seconds.
 double CpuSeconds(HANDLE process)
@@ -42,10 +45,7 @@ double CpuSeconds(HANDLE process)
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user))
         return -1;
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    return Seconds(kernel) + Seconds(user);
 }
 
 std::string ReadLinuxFile(const std::string& path)
@@ -110,29 +110,11 @@ double LinuxCpuSeconds(unsigned pid)
 std::map<DWORD, double> ThreadCpuSeconds(DWORD processId)
 {
     std::map<DWORD, double> times;
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return times;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != processId)
-            continue;
-        HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
-        if (!thread)
-            continue;
+    ForEachThread(processId, [&](HANDLE thread, DWORD id) {
         FILETIME created{}, exited{}, kernel{}, user{};
-        if (::GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
-            auto seconds = [](const FILETIME& t) {
-                return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-                                           t.dwLowDateTime) /
-                       1e7;
-            };
-            times[entry.th32ThreadID] = seconds(kernel) + seconds(user);
-        }
-        ::CloseHandle(thread);
-    }
-    ::CloseHandle(snapshot);
+        if (::GetThreadTimes(thread, &created, &exited, &kernel, &user))
+            times[id] = Seconds(kernel) + Seconds(user);
+    });
     return times;
 }
 

@@ -363,6 +363,26 @@ bool SuspendAndWait(HANDLE thread)
     return ::GetThreadContext(thread, &context) != FALSE;
 }
 
+bool ForEachThread(DWORD processId, const std::function<void(HANDLE thread, DWORD id)>& visit)
+{
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId)
+            continue;
+        HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        visit(thread, entry.th32ThreadID);
+        ::CloseHandle(thread);
+    }
+    ::CloseHandle(snapshot);
+    return true;
+}
+
 std::vector<DWORD> ProcessesNamed(const std::wstring& exeName)
 {
     std::vector<DWORD> ids;

@@ -122,6 +122,10 @@ private:
 // THREAD_GET_CONTEXT access.
 [[nodiscard]] bool SuspendAndWait(HANDLE thread);
 
+// Calls visit for each thread of the process, with a handle to it (THREAD_QUERY_LIMITED_INFORMATION,
+// closed after the call) and its id. False when the threads cannot be listed.
+bool ForEachThread(DWORD processId, const std::function<void(HANDLE thread, DWORD id)>& visit);
+
 // The ids of the running processes whose executable has this file name ("zeta.exe"), in any folder.
 std::vector<DWORD> ProcessesNamed(const std::wstring& exeName);
 
