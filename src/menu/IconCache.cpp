@@ -235,7 +235,9 @@ void TIconCache::RunWorker()
             TIconHandOver handOver{&*request, &icons};
             // Waits until the window has stored the icons and repainted the row, so that the next
             // request sees the ".url" indexes.
+            handOverInFlight_ = &handOver;
             ::SendMessageW(window_, WM_ICONS_EXTRACTED, 0, reinterpret_cast<LPARAM>(&handOver));
+            handOverInFlight_ = nullptr;
         } catch (...) {
             Log(L"IconCache.Worker: a request failed and is dropped: " + request->Key);
         }

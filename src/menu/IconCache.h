@@ -62,7 +62,8 @@ public:
     static constexpr int NoBigIcon = 1000;   // big: no icon could be had; beyond the list, nothing drawn
 
     // Sent by the worker to the window for each request served; lParam is the TIconHandOver. The
-    // window answers by calling IconsExtracted.
+    // window takes it only when IsHandOver confirms it (any process can send a window a message, but
+    // only this one's worker has a hand-over under way), and stores the icons.
     static constexpr UINT WM_ICONS_EXTRACTED = WM_APP + 21;
     struct TIconHandOver {
         TExtractIcon* Request;
@@ -109,6 +110,13 @@ public:
     // (which does nothing once Closing is set). The program sets Closing first.
     void StopWorker();
 
+    // Whether lParam is the hand-over the worker is waiting on now.
+    [[nodiscard]] bool IsHandOver(LPARAM lParam) const noexcept
+    {
+        const TIconHandOver* current = handOverInFlight_;
+        return current && reinterpret_cast<const TIconHandOver*>(lParam) == current;
+    }
+
     // How many extractions the cache has made (not counting ".url" files served from the first).
     [[nodiscard]] unsigned Extractions() const noexcept { return extractions_; }
 
@@ -125,6 +133,7 @@ private:
     UniqueImageList ilBigIcons;
     std::unordered_map<std::wstring, int> SmallIconIndexes;
     std::unordered_map<std::wstring, int> BigIconIndexes;
+    std::atomic<const TIconHandOver*> handOverInFlight_{nullptr};
     std::atomic<int> UrlSmallIndex{-1};
     std::atomic<int> UrlBigIndex{-1};
     mutable std::atomic<unsigned> extractions_{0};

@@ -308,7 +308,8 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SearchCorpusReady();
         return 0;
     case TIconCache::WM_ICONS_EXTRACTED:
-        IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
+        if (iconCache.IsHandOver(lParam))
+            IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
         return 0;
     case WM_START_MENU_SCANNED:
         StartMenuScanned();

@@ -45,7 +45,7 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
     {
         auto* self = reinterpret_cast<HandOverWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && message == TIconCache::WM_ICONS_EXTRACTED) {
+        if (self && message == TIconCache::WM_ICONS_EXTRACTED && self->cache->IsHandOver(lParam)) {
             const auto& handOver = *reinterpret_cast<const TIconCache::TIconHandOver*>(lParam);
             self->handedOver.push_back(handOver.Icons->Key);
             self->cache->StoreIcons(*handOver.Icons);
@@ -192,6 +192,14 @@ TEST_F(IconCacheTest, ARequestStoresPlaceholdersAtOnceAndTheWorkerRepaintsOnlyAR
     EXPECT_EQ(window_.repainted, (std::vector<bool>{true, false}));
     EXPECT_GE(cache_.SmallIndexOf(L"green").value_or(0), 4);
     EXPECT_GE(cache_.SmallIndexOf(L"amber").value_or(0), 4);
+}
+
+TEST_F(IconCacheTest, AHandOverIsTakenOnlyFromTheWorkerWhileItWaits)
+{
+    // Another process can send the window the same message with any value; none is a hand-over.
+    TIconCache::TIconHandOver forged{nullptr, nullptr};
+    for (LPARAM value : {LPARAM(0), LPARAM(1), reinterpret_cast<LPARAM>(&forged)})
+        EXPECT_FALSE(cache_.IsHandOver(value)) << value;
 }
 
 TEST_F(IconCacheTest, InternetShortcutsAfterTheFirstTakeItsIndexesWithoutExtraction)
