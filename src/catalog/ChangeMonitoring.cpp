@@ -125,16 +125,20 @@ TMonitoringThread::TMonitoringThread(TChangeMonitoring* monitor, std::wstring wa
       monitorWindow_(monitor && monitor->window_ ? monitor->window_->handle() : nullptr),
       wake_(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
-    if (wake_)
-        thread_.reset(::CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, nullptr));
 }
 
 TMonitoringThread::~TMonitoringThread() { EndAndWait(); }
 
 void TMonitoringThread::Start() noexcept
 {
-    if (thread_ && !started_.exchange(true))
-        ::ResumeThread(thread_.get());
+    // The thread is made running when it is to start, rather than made suspended beforehand and
+    // resumed: suspending a thread is a signal under Wine, and the emulator that runs the 32-bit
+    // program on the test machines does not always get such a thread going again.
+    if (!wake_ || started_.exchange(true))
+        return;
+    thread_.reset(::CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
+    if (!thread_)
+        Log(L"ChangeMonitoring: no thread, not watched: " + WatchedPath);
 }
 
 void TMonitoringThread::Terminate() noexcept
@@ -151,16 +155,15 @@ void TMonitoringThread::SetPaused(bool paused) noexcept
 
 bool TMonitoringThread::Finished() const noexcept
 {
-    return !thread_ || ::WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0;
+    // A watcher not started yet has not finished; one whose thread could not be made has.
+    return started_ && (!thread_ || ::WaitForSingleObject(thread_.get(), 0) == WAIT_OBJECT_0);
 }
 
 void TMonitoringThread::EndAndWait() noexcept
 {
-    if (!thread_)
-        return;
     Terminate();
-    // A thread never started ends at once, without running its body.
-    Start();
+    if (!thread_)
+        return;  // never started
     WaitServingSentMessages(thread_.get(), INFINITE);
     thread_.reset();
 }

@@ -23,7 +23,7 @@ namespace halvex {
 class TChangeMonitoring;
 class TChangeMonitoringWindow;
 
-// A watcher thread; its body is abstract. Created suspended, started by Start. Destroying the object
+// A watcher thread; its body is abstract. The thread is made by Start. Destroying the object
 // asks the thread to end and waits for it, delivering meanwhile the calls other threads send to the
 // destroying thread (a watcher may be in the middle of its hand-over to the UI thread).
 class TMonitoringThread {
@@ -40,8 +40,9 @@ public:
     // only once Finished() is true.
     std::wstring WatchedPath;
 
-    // False when the thread could not be created; such a watcher does nothing.
-    [[nodiscard]] bool Created() const noexcept { return thread_.valid(); }
+    // False when the watcher cannot run (its wake event could not be made); such a watcher does
+    // nothing.
+    [[nodiscard]] bool Created() const noexcept { return wake_.valid(); }
     void Start() noexcept;
     // Asks the thread to end; it does within a moment (it is woken, not polled).
     void Terminate() noexcept;

@@ -125,7 +125,7 @@ void TIconCache::StoreIcons(TExtractedIcons& icons)
 
 void TIconCache::StartWorker()
 {
-    if (worker_ || !window_ || Closing)
+    if (worker_ || !window_ || Closing || workerDisabled_)
         return;
     {
         // Once stopped, the worker never starts again: the program is ending.

@@ -104,6 +104,8 @@ public:
 
     // Starts the worker unless it runs: it builds the search corpus, then serves the queue.
     void StartWorker();
+    // The worker is never started: rows keep their placeholders, and search has no corpus.
+    void DisableWorker() noexcept { workerDisabled_ = true; }
     // Has the worker walk the Start Menu again for the search corpus, before its next request.
     void RefreshSearchCorpus();
     // Stops the worker after the request in hand and waits for it, delivering its hand-over meanwhile
@@ -143,6 +145,7 @@ private:
     std::deque<TExtractIcon> queue_;
     bool corpusRefreshWanted_ = false;
     bool stop_ = false;
+    bool workerDisabled_ = false;
     UniqueHandle worker_;
 };
 

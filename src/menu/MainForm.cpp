@@ -37,6 +37,16 @@ void AllowPrivateMessage(UINT message)
         change(message, MSGFLT_ADD);
 }
 
+// HALVEX_BACKGROUND_THREADS=0 runs the menu without its waiting background threads (the folder
+// watchers and the icon worker, which also builds the search corpus): for the emulator that runs the
+// 32-bit program on the test machines, whose processes break when a second thread sits in a wait.
+bool BackgroundThreadsAllowed()
+{
+    wchar_t value[8] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"HALVEX_BACKGROUND_THREADS", value, 8);
+    return !(length == 1 && value[0] == L'0');
+}
+
 // Lets the shell fill its icon cache up front (an export known only by its number).
 void InitialiseShellIconCache()
 {
@@ -86,7 +96,10 @@ void TMainForm::FormCreate()
         seams.hooks->StartHooks(handle());
     LoadAccountPicture();
     // A program installed or removed while the menu runs shows in it about five seconds later.
-    StartChangeMonitoring([this] { RefreshAfterChange(); });
+    if (BackgroundThreadsAllowed())
+        StartChangeMonitoring([this] { RefreshAfterChange(); });
+    else
+        iconCache.DisableWorker();
     PositionMenu();
     catalogViews.emplace(CatalogViewCallbacks{[this] { FillFavorites(); }, [this] { FillRecent(); },
                                               [this] { HideMenu(); }});

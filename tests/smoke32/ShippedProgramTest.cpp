@@ -151,6 +151,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 TEST(ShippedProgram, RunsUnderTheTaskbarAndEndsOnClose)
 {
     HalvexSettingsKey().Delete();
+    // Without the threads that wait in the background (the folder watchers, the icon worker): under
+    // the emulator a 32-bit process breaks once a second thread sits in a wait. The 64-bit suite tests
+    // them.
+    ::SetEnvironmentVariableW(L"HALVEX_BACKGROUND_THREADS", L"0");
     ShippedMenu menu;
     auto start = std::chrono::steady_clock::now();
     menu.process = Process::Start(ShippedExe());
