@@ -233,9 +233,11 @@ TEST_F(ChangeMonitoringTest, ChangesWhilePausedAreNotCollected)
 
     monitor->StartWatching();
     ASSERT_TRUE(WaitRearmed(armed));
-    // Room for a change collected during the pause to come out as a refresh of its own, before the
-    // change below: it would then be the first refresh, too early for that change.
-    e2e::Pause(e2e::Scaled(ShortDelay + 200ms));
+    // A change collected during the pause would have completed the first read after resuming and been
+    // handed over (pausing the watcher) before the watcher could be armed again. Armed again, with the
+    // hand-overs served and no refresh armed, is the sign that nothing was collected.
+    e2e::PumpMessages();
+    EXPECT_FALSE(monitor->RefreshArmed()) << "a change made during the pause was reported";
 
     const auto resumed = Clock::now();
     TouchFile(Root() + L"After.lnk");
