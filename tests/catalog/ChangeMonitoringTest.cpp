@@ -174,6 +174,10 @@ TEST_F(ChangeMonitoringTest, WatchingResumesAfterTheRefresh)
 {
     Watch({Root()});
     ASSERT_TRUE(WaitArmed());
+    // Counted while the read that sees the change is out: the watcher stays paused from that change
+    // until the refresh resumes it, so any read armed later was armed after the refresh. (Counted
+    // after the refresh, the count could already include the new read.)
+    const auto armed = ArmCounts();
     const auto first = Clock::now();
     TouchFile(Root() + L"First.lnk");
     ASSERT_TRUE(WaitForRefreshes(1));
@@ -182,7 +186,6 @@ TEST_F(ChangeMonitoringTest, WatchingResumesAfterTheRefresh)
     EXPECT_FALSE(monitor->ChangePending);
 
     // The watchers open their folders again after the refresh; a change from then on is seen anew.
-    const auto armed = ArmCounts();
     ASSERT_TRUE(WaitRearmed(armed));
     const auto second = Clock::now();
     TouchFile(Root() + L"Second.lnk");
@@ -197,6 +200,7 @@ TEST_F(ChangeMonitoringTest, ABurstOfFiftyFilesIsOneRefreshCountedFromTheFirst)
     const Duration delay = e2e::Scaled(1500ms);
     Watch({Root()}, delay);
     ASSERT_TRUE(WaitArmed());
+    const auto armed = ArmCounts();  // before the burst, as in WatchingResumesAfterTheRefresh
 
     const auto first = Clock::now();
     for (int i = 0; i < 50; ++i)
@@ -210,7 +214,6 @@ TEST_F(ChangeMonitoringTest, ABurstOfFiftyFilesIsOneRefreshCountedFromTheFirst)
     EXPECT_LT(Since(first, refreshes[0]), delay + burst + e2e::Scaled(1000ms));
 
     // A refresh the burst queued besides the first would come before one for a change made now.
-    const auto armed = ArmCounts();
     ASSERT_TRUE(WaitRearmed(armed));
     const auto later = Clock::now();
     TouchFile(Root() + L"Later.lnk");
