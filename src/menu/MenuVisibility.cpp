@@ -5,6 +5,7 @@
 
 #include "menu/Placement.h"
 #include "platform/Closing.h"
+#include "platform/Logger.h"
 #include "platform/Messages.h"
 
 namespace halvex {
@@ -46,6 +47,7 @@ void TMainForm::TrimWorkingSet() noexcept
 
 void TMainForm::ShowAtStart()
 {
+    Log(L"Menu.ShowAtStart");
     ::ShowWindow(handle(), SW_SHOW);
     Shown = true;
     StartForegroundWatch();
@@ -63,6 +65,7 @@ void TMainForm::ShowMenu()
 {
     if (Closing)
         return;
+    Log(L"Menu.ShowMenu");
     const TVisibilityChange change(changingVisibility);
     PreviousForegroundWindow = ::GetForegroundWindow();
     // A round trip through the minimised state makes Windows show the window restored and in front.
@@ -174,11 +177,13 @@ void TMainForm::tmrForegroundCheckerTimer()
     if (area.Contains(cursor)) {
         if (::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle())
             return;
+        Log(L"Menu.ForegroundWatch: brought back to the front, the pointer rests on the menu");
         SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
         SetWindowShowState(handle(), SW_RESTORE);
         ForceForegroundWindow(handle());
         return;
     }
+    Log(L"Menu.ForegroundWatch: hidden, another window has the foreground");
     StopForegroundWatch();
     foregroundCheckerInterval = WatchAfterHideIntervalMs;
     HideMenu();
@@ -200,6 +205,7 @@ void TMainForm::ToggleMenu()
     }
     // A hide by the toggle keeps the watch and the view: the watch completes the hide at its next tick
     // (or brings the menu back while the pointer rests on it).
+    Log(L"Menu.ToggleMenu: hidden");
     StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
     Shown = false;

@@ -261,13 +261,29 @@ inline std::string WhyShown(HWND menu)
 // The menu hidden, its foreground watch done with it, and a window of the test in front that gets
 // the keys that pass. The menu may still be on its way in front (a show that has made it visible but
 // not yet active), so the test window takes the foreground again whenever it has lost it.
+//
+// Hidden for good is the state the watch leaves behind when it ends: the window minimised out of
+// sight (visible and iconic), not merely off the screen. A hide by a toggle leaves the watch running,
+// and the watch brings the menu back through the minimised state when it finds the pointer on it
+// (which a stale report of an earlier move can put back there), so neither a hidden window nor a
+// minimised one at a single look is enough: the state must still hold once the menu has answered a
+// message sent after the look, which no bring-back can span.
+inline bool HiddenForGood(HWND menu)
+{
+    const auto minimisedOutOfSight = [menu] { return ::IsWindowVisible(menu) && ::IsIconic(menu); };
+    DWORD_PTR result = 0;
+    return minimisedOutOfSight() &&
+           ::SendMessageTimeoutW(menu, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0 &&
+           minimisedOutOfSight();
+}
+
 inline void SettleHidden(HWND menu, FrontWindow& front)
 {
     const POINT away{::GetSystemMetrics(SM_CXSCREEN) - 30, 30};
     MoveMouse(away.x, away.y);
     front.Activate();
     ASSERT_TRUE(WaitFor([&] {
-        if (!IsShown(menu))
+        if (HiddenForGood(menu))
             return true;
         // The pointer must be off the menu, or the watch keeps the menu open.
         POINT cursor{};

@@ -20,6 +20,12 @@ class Hooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The menu's log says what showed or hid it, for a failure to name.
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        log_ = std::wstring(temp) + L"halvex-hooks.log";
+        ::DeleteFileW(log_.c_str());
+        ::SetEnvironmentVariableW(L"HALVEX_LOG", log_.c_str());
         HalvexSettingsKey().Delete();
         ASSERT_TRUE(older_.installed());
         taskbar_.emplace();
@@ -27,6 +33,7 @@ protected:
     void TearDown() override
     {
         menu_.Stop();
+        ::SetEnvironmentVariableW(L"HALVEX_LOG", nullptr);
         HalvexSettingsKey().Delete();
     }
 
@@ -63,7 +70,16 @@ protected:
     void ExpectNoToggle()
     {
         ASSERT_TRUE(MenuHandledItsQueue(window_));
-        EXPECT_FALSE(IsShown(window_)) << "the menu was toggled";
+        EXPECT_FALSE(IsShown(window_)) << "the menu was toggled; " << WhyShown(window_) << "; the menu's log:\n"
+                                       << MenuLog();
+    }
+
+    std::string MenuLog() const
+    {
+        std::string text;
+        for (const auto& line : ReadTextLines(log_))
+            text += "  " + line + "\n";
+        return text;
     }
 
     OlderHook older_;
@@ -71,6 +87,7 @@ protected:
     std::optional<TaskbarStandIn> taskbar_;
     Process menu_;
     HWND window_ = nullptr;
+    std::wstring log_;
 };
 
 } // namespace

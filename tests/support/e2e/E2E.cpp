@@ -90,10 +90,15 @@ Duration Scaled(Duration duration)
 
 void PumpMessages()
 {
+    // What is queued now, within a bounded time: a window that keeps posting (or a stream of input
+    // for the test's own hooks) must not keep a wait from ever looking at its condition and deadline.
+    const auto end = std::chrono::steady_clock::now() + 200ms;
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
+        if (std::chrono::steady_clock::now() >= end)
+            break;
     }
 }
 
@@ -276,10 +281,21 @@ Process Process::Start(const std::wstring& program, const std::vector<std::wstri
         si.hStdInput = si.hStdOutput = si.hStdError = nul;
     }
     PROCESS_INFORMATION pi{};
-    const BOOL started =
-        ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, nul != INVALID_HANDLE_VALUE,
-                         mode == Mode::Suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &si, &pi);
-    const DWORD error = ::GetLastError();
+    BOOL started = FALSE;
+    DWORD error = ERROR_SUCCESS;
+    // Wine on a loaded machine now and then fails to get a new process going and reports an internal
+    // error (the child died in its start-up, before any of its code ran). A few more tries, not more:
+    // any other failure, or one that persists, is the test's to report.
+    for (int attempt = 1;; ++attempt) {
+        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                                   nul != INVALID_HANDLE_VALUE, mode == Mode::Suspended ? CREATE_SUSPENDED : 0,
+                                   nullptr, nullptr, &si, &pi);
+        error = ::GetLastError();
+        if (started || error != ERROR_INTERNAL_ERROR || attempt == 3)
+            break;
+        std::fprintf(stderr, "note: starting %ls failed with an internal error, trying again\n", program.c_str());
+        ::Sleep(static_cast<DWORD>(Scaled(std::chrono::milliseconds(500)).count()));
+    }
     if (nul != INVALID_HANDLE_VALUE)
         ::CloseHandle(nul);
     if (!started)
