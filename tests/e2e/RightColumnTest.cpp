@@ -172,9 +172,20 @@ TEST_F(RightColumn, TheRowUnderThePointerHasAWhiteOutline)
     // Away from the rows, the row's top edge shows the column's colour; under the pointer, white.
     const POINT edge{places.left + 3, top};
     ASSERT_TRUE(WaitFor([&] { return ::WindowFromPoint(computer) == Places(); }));
+    MoveMouse(::GetSystemMetrics(SM_CXSCREEN) - 30, 30);
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(77, 141, 198); }));
     MoveMouse(computer.x, computer.y);
-    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255); }))
+    // Under Wine a late report of the pointer's previous place can reach the list between the move
+    // and its end, and the list takes that as the pointer leaving. A hand resting on a row moves a
+    // little; so does this one, once the menu has handled what it was given and the row is not lit.
+    int nudge = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        if (ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255))
+            return true;
+        if (WaitUntilInputHandled(window_) && ScreenPixel(edge.x, edge.y) != RGB(255, 255, 255))
+            MoveMouse(computer.x + (++nudge % 2), computer.y);
+        return false;
+    }))
         << "pixel " << std::hex << ScreenPixel(edge.x, edge.y) << std::dec << ", menu shown " << IsShown(window_)
         << ", list under the pointer " << (::WindowFromPoint(computer) == Places()) << ", pointer at "
         << [] { POINT p{}; ::GetCursorPos(&p); return std::to_string(p.x) + "," + std::to_string(p.y); }();
