@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -61,12 +62,18 @@ public:
     {
         instance_ = this;
         thread_ = std::thread([this] { Run(); });
-        ready_.wait(false);
+        // A condition over state kept under the mutex, not std::atomic<bool>::wait: this standard
+        // library's atomic wait (on a target without a native wait) can block after the notification
+        // has already passed, and the fixture then never finishes its construction.
+        NoteStep("the test's hook thread starts");
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [this] { return ready_; });
     }
     OlderHook(const OlderHook&) = delete;
     OlderHook& operator=(const OlderHook&) = delete;
     ~OlderHook()
     {
+        NoteStep("the test's hook thread ends");
         ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
         thread_.join();
         instance_ = nullptr;
@@ -107,9 +114,12 @@ private:
         HINSTANCE module = ::GetModuleHandleW(nullptr);
         HHOOK keyboard = ::SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardProc, module, 0);
         HHOOK mouse = ::SetWindowsHookExW(WH_MOUSE_LL, MouseProc, module, 0);
-        installed_ = keyboard && mouse;
-        ready_ = true;
-        ready_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            installed_ = keyboard && mouse;
+            ready_ = true;
+        }
+        started_.notify_all();
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
             ::DispatchMessageW(&msg);
         ::UnhookWindowsHookEx(keyboard);
@@ -140,9 +150,10 @@ private:
     static inline OlderHook* instance_ = nullptr;
     std::thread thread_;
     DWORD threadId_ = 0;
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> installed_{false};
     std::mutex mutex_;
+    std::condition_variable started_;
+    bool ready_ = false;
+    bool installed_ = false;
     std::vector<SeenEvent> events_;
 };
 
@@ -220,7 +231,11 @@ public:
     }
     FrontWindow(const FrontWindow&) = delete;
     FrontWindow& operator=(const FrontWindow&) = delete;
-    ~FrontWindow() { ::DestroyWindow(window_); }
+    ~FrontWindow()
+    {
+        NoteStep("the test's front window is destroyed");
+        ::DestroyWindow(window_);
+    }
     HWND handle() const noexcept { return window_; }
     void Activate()
     {
@@ -271,15 +286,12 @@ inline std::string WhyShown(HWND menu)
 inline bool HiddenForGood(HWND menu)
 {
     const auto minimisedOutOfSight = [menu] { return ::IsWindowVisible(menu) && ::IsIconic(menu); };
-    DWORD_PTR result = 0;
-    return minimisedOutOfSight() &&
-           ::SendMessageTimeoutW(menu, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0 &&
-           minimisedOutOfSight();
+    return minimisedOutOfSight() && Answers(menu) && minimisedOutOfSight();
 }
 
 inline void SettleHidden(HWND menu, FrontWindow& front)
 {
-    const POINT away{::GetSystemMetrics(SM_CXSCREEN) - 30, 30};
+    const POINT away = AwayFromTheMenu();
     MoveMouse(away.x, away.y);
     front.Activate();
     ASSERT_TRUE(WaitFor([&] {

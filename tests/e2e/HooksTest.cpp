@@ -23,9 +23,7 @@ protected:
         // The menu's log says what showed or hid it, for a failure to name.
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
-        log_ = std::wstring(temp) + L"halvex-hooks.log";
-        ::DeleteFileW(log_.c_str());
-        ::SetEnvironmentVariableW(L"HALVEX_LOG", log_.c_str());
+        log_.emplace(std::wstring(temp) + L"halvex-hooks.log");
         HalvexSettingsKey().Delete();
         ASSERT_TRUE(older_.installed());
         taskbar_.emplace();
@@ -33,7 +31,7 @@ protected:
     void TearDown() override
     {
         menu_.Stop();
-        ::SetEnvironmentVariableW(L"HALVEX_LOG", nullptr);
+        log_.reset();
         HalvexSettingsKey().Delete();
     }
 
@@ -71,15 +69,7 @@ protected:
     {
         ASSERT_TRUE(MenuHandledItsQueue(window_));
         EXPECT_FALSE(IsShown(window_)) << "the menu was toggled; " << WhyShown(window_) << "; the menu's log:\n"
-                                       << MenuLog();
-    }
-
-    std::string MenuLog() const
-    {
-        std::string text;
-        for (const auto& line : ReadTextLines(log_))
-            text += "  " + line + "\n";
-        return text;
+                                       << log_->Text();
     }
 
     OlderHook older_;
@@ -87,7 +77,7 @@ protected:
     std::optional<TaskbarStandIn> taskbar_;
     Process menu_;
     HWND window_ = nullptr;
-    std::wstring log_;
+    std::optional<ProgramLog> log_;
 };
 
 } // namespace
@@ -129,7 +119,7 @@ TEST_F(Hooks, AWindowsKeyTapTogglesOnlyForItsOwnSetting)
         // A tap of the watched key opens the menu, and again closes it; Windows sees none of it.
         PressKey(c.watched);
         EXPECT_TRUE(WaitFor([&] { return IsShown(window_); })) << "the tap did not open the menu";
-        MoveMouse(::GetSystemMetrics(SM_CXSCREEN) - 30, 30);
+        MoveMouseAway();
         PressKey(c.watched);
         EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the second tap did not close the menu";
         auto seen = Seen();

@@ -201,23 +201,17 @@ protected:
     void SetUp() override
     {
         LeftColumn::SetUp();
-        log_ = apps_ + L"halvex.log";
-        ::DeleteFileW(log_.c_str());
         // The menu inherits the variable.
-        ::SetEnvironmentVariableW(L"HALVEX_LOG", log_.c_str());
+        log_.emplace(apps_ + L"halvex.log");
     }
     void TearDown() override
     {
-        ::SetEnvironmentVariableW(L"HALVEX_LOG", nullptr);
+        log_.reset();
         LeftColumn::TearDown();
     }
 
-    std::vector<std::string> LogLines() const { return ReadTextLines(log_); }
-    int LogCount(const std::string& line) const
-    {
-        const auto lines = LogLines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
+    std::vector<std::string> LogLines() const { return log_->Lines(); }
+    int LogCount(const std::string& line) const { return log_->Count(line); }
 
-    std::wstring log_;
+    std::optional<ProgramLog> log_;
 };

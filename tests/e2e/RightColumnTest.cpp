@@ -172,7 +172,7 @@ TEST_F(RightColumn, TheRowUnderThePointerHasAWhiteOutline)
     // Away from the rows, the row's top edge shows the column's colour; under the pointer, white.
     const POINT edge{places.left + 3, top};
     ASSERT_TRUE(WaitFor([&] { return ::WindowFromPoint(computer) == Places(); }));
-    MoveMouse(::GetSystemMetrics(SM_CXSCREEN) - 30, 30);
+    MoveMouseAway();
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(77, 141, 198); }));
     MoveMouse(computer.x, computer.y);
     // Under Wine a late report of the pointer's previous place can reach the list between the move

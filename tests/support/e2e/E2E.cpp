@@ -188,15 +188,11 @@ void Pause(Duration duration)
     } while (std::chrono::steady_clock::now() < end);
 }
 
-namespace {
-
 bool Answers(HWND window)
 {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
 }
-
-} // namespace
 
 bool WaitUntilInputHandled(HWND window, Duration deadline)
 {
@@ -268,6 +264,7 @@ Process Process::Start(const std::wstring& program, const std::vector<std::wstri
     std::wstring commandLine = QuoteArgument(program);
     for (const auto& argument : arguments)
         commandLine += L" " + QuoteArgument(argument);
+    NoteStep("start " + Narrow(program));
     // The program and whatever it starts in turn (a folder window, a browser) write to NUL: under Wine
     // they would otherwise share the test's own output pipe, and one that lives on would keep the test
     // runner waiting for the end of that pipe.
@@ -361,6 +358,7 @@ void Process::Kill()
     }
     if (!process_)
         return;
+    NoteStep("end process " + std::to_string(id_), 5s);
     if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
         ::TerminateProcess(process_, 1);
         ::WaitForSingleObject(process_, 5000);
@@ -672,6 +670,14 @@ void MoveMouse(int x, int y)
 {
     SendMouse(0, x, y);
     SettlePointer(x, y);
+}
+
+POINT AwayFromTheMenu() { return {::GetSystemMetrics(SM_CXSCREEN) - 30, 30}; }
+
+void MoveMouseAway()
+{
+    const POINT away = AwayFromTheMenu();
+    MoveMouse(away.x, away.y);
 }
 
 void Click(int x, int y, bool right)
@@ -1163,6 +1169,28 @@ std::vector<std::string> ReadTextLines(const std::wstring& path)
         start = end + 1;
     }
     return lines;
+}
+
+ProgramLog::ProgramLog(std::wstring path) : path_(std::move(path))
+{
+    ::DeleteFileW(path_.c_str());
+    ::SetEnvironmentVariableW(L"HALVEX_LOG", path_.c_str());
+}
+
+ProgramLog::~ProgramLog() { ::SetEnvironmentVariableW(L"HALVEX_LOG", nullptr); }
+
+int ProgramLog::Count(const std::string& line) const
+{
+    const auto lines = Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string ProgramLog::Text() const
+{
+    std::string text;
+    for (const auto& line : Lines())
+        text += "  " + line + "\n";
+    return text;
 }
 
 void WriteTextFile(const std::wstring& path, const std::string& content)

@@ -61,6 +61,8 @@ void PumpMessages();
 // message sent after the input, holds no mouse capture (a press being tracked, a drag, a pan) and is in
 // no menu or move loop. False when that did not come about within the deadline.
 [[nodiscard]] bool WaitUntilInputHandled(HWND window, Duration deadline = DefaultDeadline);
+// The window's thread answers a message sent now (a WM_NULL round trip of at most a second).
+[[nodiscard]] bool Answers(HWND window);
 
 // A plain top-level window of the test process, for taking the foreground away from the program.
 class TestWindow {
@@ -179,6 +181,9 @@ void KeyDown(WORD virtualKey);
 void KeyUp(WORD virtualKey);
 void PressKeys(const std::vector<WORD>& chord);  // all down in order, then all up in reverse
 void MoveMouse(int x, int y);
+// A point off the menu, the taskbar and the corner (top right, 30 pixels in), and a move there.
+POINT AwayFromTheMenu();
+void MoveMouseAway();
 void Click(int x, int y, bool right = false);
 // Two clicks whose time stamps lie within the double-click time however slowly they are delivered.
 void DoubleClick(int x, int y);
@@ -254,6 +259,24 @@ void WriteTextFile(const std::wstring& path, const std::string& content);
 std::vector<std::string> ReadTextLines(const std::wstring& path);
 // UTF-8 of a wide string.
 std::string Narrow(const std::wstring& text);
+
+// The program's log (HALVEX_LOG) written to a file while this lives: every program started meanwhile
+// inherits the variable. For what a user cannot see, such as how often the program did a piece of
+// work, or what showed the menu when a failure must say so.
+class ProgramLog {
+public:
+    explicit ProgramLog(std::wstring path);  // an earlier file of that name is deleted
+    ~ProgramLog();
+    ProgramLog(const ProgramLog&) = delete;
+    ProgramLog& operator=(const ProgramLog&) = delete;
+    std::vector<std::string> Lines() const { return ReadTextLines(path_); }
+    int Count(const std::string& line) const;
+    // Every line indented, for a failure's message.
+    std::string Text() const;
+
+private:
+    std::wstring path_;
+};
 
 // The taskbar stand-in, started for one test and stopped after it.
 class TaskbarStandIn {
