@@ -108,6 +108,7 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
 {
     // Forty folders of fifty: the shell's display names of so many take seconds to read.
     const std::wstring target = App(L"many");
+    NoteStep("writing 2,000 shortcuts", 120s);
     for (int f = 0; f < 40; ++f)
         for (int i = 0; i < 50; ++i)
             ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Folder " + std::to_wstring(f) + L"\\Program " +
@@ -119,6 +120,7 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
     // The first answer marks the end of the window's creation; the delayed start follows it.
     DWORD_PTR answer = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer));
+    const auto created = std::chrono::steady_clock::now();
 
     // Another thread sends the window a message every few milliseconds and keeps the slowest answer.
     std::atomic<bool> stop{false};
@@ -143,9 +145,18 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
             return tree && ReadTreeView(tree).size() == 40u;
         },
         180s);
+    const long long tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - created).count();
     stop = true;
     probe.join();
     ASSERT_TRUE(filled);
     EXPECT_GT(sent.load(), 10);
-    EXPECT_LE(slowestMs.load(), Scaled(100ms).count()) << "messages sent during the scan: " << sent.load();
+    // On the window's thread the scan kept every message waiting for the whole of it: seconds, most of
+    // the time from the window's creation to the filled list. Beside it, no answer waits for more than
+    // a small part of that time. Judged against the time this run took, which a slow or busy machine
+    // stretches as much as the answers, so that the machine's speed does not decide the result; how
+    // fast the window answers in absolute terms is the responsiveness benchmark's figure.
+    EXPECT_LE(slowestMs.load() * 4, tookMs)
+        << "the slowest answer took " << slowestMs.load() << " ms of the " << tookMs
+        << " ms from the window's creation to the filled list; messages sent: " << sent.load();
 }
