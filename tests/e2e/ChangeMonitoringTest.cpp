@@ -83,11 +83,21 @@ TEST_F(ChangeMonitoring, NewShortcutsShowInAllProgramsAndInSearchAboutFiveSecond
 TEST_F(ChangeMonitoring, FiftyShortcutsWrittenInABurstCostOneRefresh)
 {
     StartWatchedMenu();
+    // An installer's burst: the shortcuts are made beforehand, outside the Programs folders (making
+    // fifty takes longer than the five seconds on a busy machine), then moved in one after another.
+    const std::wstring staged = apps_ + L"Staged Suite\\";
+    const std::wstring suite = UserProgramsFolder() + L"\\Suite\\";
+    auto name = [](int i) { return L"Part " + std::to_wstring(i) + L".lnk"; };
     for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Suite\\Part " + std::to_wstring(i) + L".lnk",
-                                   App(L"part")));
+        ASSERT_TRUE(CreateShortcut(staged + name(i), App(L"part")));
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(::CreateDirectoryW(suite.c_str(), nullptr));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(::MoveFileW((staged + name(i)).c_str(), (suite + name(i)).c_str())) << ::GetLastError();
+    const auto burstMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     ASSERT_TRUE(WaitFor([&] { return HasRow(AllPrograms(), L"Part 49"); }, 60s));
-    EXPECT_EQ(LogCount(Refreshing), 1);
+    EXPECT_EQ(LogCount(Refreshing), 1) << "the burst took " << burstMs << " ms";
     // A later change is the sign that no second refresh of the burst was on its way: it gets the
     // next one.
     ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Afterwards.lnk", App(L"afterwards")));
