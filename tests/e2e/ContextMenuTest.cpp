@@ -61,6 +61,9 @@ TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThereWhe
         ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); }));
         ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
         ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
+        // The window is restored at its old place a moment before it moves beside the taskbar: the
+        // rows are where they stay once the show has been handled.
+        ASSERT_TRUE(Answers(window_));
         for (HWND list : {Favorites(), Recent()}) {
             SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
             const POINT at = RowPoint(list, 1);

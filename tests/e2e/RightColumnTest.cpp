@@ -291,6 +291,8 @@ TEST_F(RightColumn, AboutOpensNothingInAProgramStartedAtLogon)
     ASSERT_NE(window_, nullptr);
     ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
     ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
+    // Shown, and placed: the show has been handled.
+    ASSERT_TRUE(Answers(window_));
     ClickPlace(L"About the program");
     // Everything before a later click has been handled.
     ClickTheViewButtonAndBack();
