@@ -23,6 +23,29 @@ protected:
         Click(at.x, at.y, true);
     }
 
+    // Right-clicks at the point and returns the popup the program opens for it. Under Wine a popup has
+    // been seen, once in many runs, wholly below the screen with its x right (its top at 800 on an
+    // 800-pixel screen, for a click at 120): Wine's placement, not the program's, which only ever asks
+    // for a point on one of its rows. Such a popup is closed and the click made once more.
+    HWND OpenPopupAt(POINT at)
+    {
+        RightClickAt(at);
+        HWND popup = WaitForPopup();
+        if (popup && !OnTheScreen(RectOf(popup))) {
+            NoteStep("the popup opened off the screen; clicking once more");
+            CloseWithEscape();
+            RightClickAt(at);
+            popup = WaitForPopup();
+        }
+        return popup;
+    }
+
+    static bool OnTheScreen(const RECT& r)
+    {
+        return r.left < ::GetSystemMetrics(SM_CXSCREEN) && r.top < ::GetSystemMetrics(SM_CYSCREEN) && r.right > 0 &&
+               r.bottom > 0;
+    }
+
     // The popup's top-left corner is at the point, give or take a few pixels.
     static bool OpensAt(HWND popup, POINT at)
     {
@@ -59,16 +82,11 @@ TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThereWhe
         ::SendMessageW(taskbar_.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(c.edge), 40);
         ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
         ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); }));
-        ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
-        ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
-        // The window is restored at its old place a moment before it moves beside the taskbar: the
-        // rows are where they stay once the show has been handled.
-        ASSERT_TRUE(Answers(window_));
+        ASSERT_TRUE(ShowThroughTheToggle());
         for (HWND list : {Favorites(), Recent()}) {
             SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
             const POINT at = RowPoint(list, 1);
-            RightClickAt(at);
-            HWND popup = WaitForPopup();
+            HWND popup = OpenPopupAt(at);
             ASSERT_NE(popup, nullptr);
             EXPECT_TRUE(OpensAt(popup, at))
                 << RectOf(popup).left << "," << RectOf(popup).top << " for " << at.x << "," << at.y;
@@ -142,8 +160,7 @@ TEST_F(ContextMenu, ARightClickOnASearchResultOrAnAllProgramsRowOpensTheShellsMe
     const RECT r = RectOf(results);
     // Result rows are 22 pixels high.
     const POINT result{r.left + 60, r.top + 22 + 11};
-    RightClickAt(result);
-    HWND popup = WaitForPopup();
+    HWND popup = OpenPopupAt(result);
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(OpensAt(popup, result)) << RectOf(popup).left << "," << RectOf(popup).top;
     CloseWithEscape();
@@ -158,8 +175,7 @@ TEST_F(ContextMenu, ARightClickOnASearchResultOrAnAllProgramsRowOpensTheShellsMe
         SCOPED_TRACE(row == 0 ? "folder" : "shortcut");
         const RECT tree = RectOf(AllPrograms());
         const POINT at{tree.left + 60, tree.top + row * 22 + 11};
-        RightClickAt(at);
-        popup = WaitForPopup();
+        popup = OpenPopupAt(at);
         ASSERT_NE(popup, nullptr);
         EXPECT_TRUE(OpensAt(popup, at)) << RectOf(popup).left << "," << RectOf(popup).top;
         CloseWithEscape();

@@ -180,6 +180,15 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return TextOf(AllProgramsButton()) == L"All Programs"; }));
     }
 
+    // Shows the hidden menu through its toggle, as the Start button does; true once the show has been
+    // handled. The window is restored at its old place a moment before it moves beside the taskbar, so
+    // its rows are where they stay only then.
+    [[nodiscard]] bool ShowThroughTheToggle()
+    {
+        ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
+        return WaitFor([&] { return IsShown(window_); }) && Answers(window_);
+    }
+
     // Clicks a point once the window meant to get the click is the one there: a window just shown
     // again may take a moment to be back in its place on a loaded machine.
     static void ClickOn(HWND window, POINT at)

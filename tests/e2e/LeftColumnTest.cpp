@@ -194,12 +194,8 @@ TEST_F(LeftColumn, RowsLightUpUnderThePointerAndWhileSelectedAndTheListsEndInALi
     EXPECT_TRUE(WaitFor([&] { return litRows() == "..|.."; })) << litRows();
 
     // The row under the pointer lights up, and only while the pointer is on it.
-    POINT row = RowPoint(recent, 1);
-    MoveMouse(row.x, row.y);
-    EXPECT_TRUE(WaitFor([&] { return litRows() == "..|.#"; })) << litRows();
-    row = RowPoint(recent, 0);
-    MoveMouse(row.x, row.y);
-    EXPECT_TRUE(WaitFor([&] { return litRows() == "..|#."; })) << litRows();
+    EXPECT_TRUE(HoverUntil(window_, RowPoint(recent, 1), [&] { return litRows() == "..|.#"; })) << litRows();
+    EXPECT_TRUE(HoverUntil(window_, RowPoint(recent, 0), [&] { return litRows() == "..|#."; })) << litRows();
     MoveMouse(strip.left + 10, strip.top + 300);
     EXPECT_TRUE(WaitFor([&] { return litRows() == "..|.."; })) << litRows();
 

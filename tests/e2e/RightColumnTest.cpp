@@ -174,18 +174,7 @@ TEST_F(RightColumn, TheRowUnderThePointerHasAWhiteOutline)
     ASSERT_TRUE(WaitFor([&] { return ::WindowFromPoint(computer) == Places(); }));
     MoveMouseAway();
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(edge.x, edge.y) == RGB(77, 141, 198); }));
-    MoveMouse(computer.x, computer.y);
-    // Under Wine a late report of the pointer's previous place can reach the list between the move
-    // and its end, and the list takes that as the pointer leaving. A hand resting on a row moves a
-    // little; so does this one, once the menu has handled what it was given and the row is not lit.
-    int nudge = 0;
-    EXPECT_TRUE(WaitFor([&] {
-        if (ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255))
-            return true;
-        if (WaitUntilInputHandled(window_) && ScreenPixel(edge.x, edge.y) != RGB(255, 255, 255))
-            MoveMouse(computer.x + (++nudge % 2), computer.y);
-        return false;
-    }))
+    EXPECT_TRUE(HoverUntil(window_, computer, [&] { return ScreenPixel(edge.x, edge.y) == RGB(255, 255, 255); }))
         << "pixel " << std::hex << ScreenPixel(edge.x, edge.y) << std::dec << ", menu shown " << IsShown(window_)
         << ", list under the pointer " << (::WindowFromPoint(computer) == Places()) << ", pointer at "
         << [] { POINT p{}; ::GetCursorPos(&p); return std::to_string(p.x) + "," + std::to_string(p.y); }();
@@ -289,10 +278,7 @@ TEST_F(RightColumn, AboutOpensNothingInAProgramStartedAtLogon)
     menu_ = Process::Start(HalvexExe(), {L"/startup"});
     window_ = WaitForWindow({menu_.id(), L"THalvexForm", false});
     ASSERT_NE(window_, nullptr);
-    ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
-    ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
-    // Shown, and placed: the show has been handled.
-    ASSERT_TRUE(Answers(window_));
+    ASSERT_TRUE(ShowThroughTheToggle());
     ClickPlace(L"About the program");
     // Everything before a later click has been handled.
     ClickTheViewButtonAndBack();

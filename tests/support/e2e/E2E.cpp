@@ -680,6 +680,21 @@ void MoveMouseAway()
     MoveMouse(away.x, away.y);
 }
 
+bool HoverUntil(HWND window, POINT at, const std::function<bool()>& shown, Duration deadline)
+{
+    MoveMouse(at.x, at.y);
+    int nudge = 0;
+    return WaitFor(
+        [&] {
+            if (shown())
+                return true;
+            if (WaitUntilInputHandled(window) && !shown())
+                MoveMouse(at.x + (++nudge % 2), at.y);
+            return false;
+        },
+        deadline);
+}
+
 void Click(int x, int y, bool right)
 {
     // A hand takes a moment between arriving, pressing and releasing; controls that watch for a drag

@@ -184,6 +184,11 @@ void MoveMouse(int x, int y);
 // A point off the menu, the taskbar and the corner (top right, 30 pixels in), and a move there.
 POINT AwayFromTheMenu();
 void MoveMouseAway();
+// Rests the pointer on a point of the window and waits for what hovering there shows (a lit row).
+// Under Wine a late report of the pointer's previous place can reach a control between the move and
+// its end, and the control takes that as the pointer leaving. A hand resting on a row moves a little;
+// so does this one, whenever the window has handled what it was given and the sight is not there.
+bool HoverUntil(HWND window, POINT at, const std::function<bool()>& shown, Duration deadline = DefaultDeadline);
 void Click(int x, int y, bool right = false);
 // Two clicks whose time stamps lie within the double-click time however slowly they are delivered.
 void DoubleClick(int x, int y);
