@@ -291,9 +291,6 @@ TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndCl
         EXPECT_TRUE(answers()) << "the menu did not answer while preloading";
         Pause(200ms);
     }
-    // Away from the menu: while the pointer rests on it (an earlier test may have left it there), the
-    // menu's watch rightly brings a menu the toggle hid back to the front.
-    MoveMouseAway();
     ::SendMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(window_); }, 2s));
 

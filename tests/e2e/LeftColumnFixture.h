@@ -57,6 +57,10 @@ protected:
         ::GetTempPathW(MAX_PATH, temp);
         apps_ = std::wstring(temp) + L"Halvex Apps\\";
         EmptyFolder(apps_);
+        // Each test starts with the pointer away from where the menu shows: one resting on the menu
+        // keeps it open (its watch brings a hidden menu back), and it is not to rest wherever the
+        // previous test left it.
+        MoveMouseAway();
     }
     void TearDown() override
     {
