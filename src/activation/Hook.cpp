@@ -16,6 +16,9 @@ namespace {
 // procedures on the hook thread.
 std::atomic<HWND> MenuWindow{nullptr};
 
+// A toggle the mouse procedure asked for later: a timer of the hook thread, dispatched by its loop.
+void CALLBACK DelayedToggle(HWND, UINT, UINT_PTR timer, DWORD) noexcept;
+
 class RealHookSystem final : public IHookSystem {
 public:
     void PostToggle() noexcept override
@@ -23,7 +26,17 @@ public:
         // A window that no longer exists loses the message without effect.
         ::PostMessageW(MenuWindow.load(std::memory_order_relaxed), WM_TOGGLE_MENU, 0, MessageMarker);
     }
-    void InjectKeyPress(BYTE virtualKey) noexcept override { ::keybd_event(virtualKey, 0, 0, 0); }
+    void PostToggleLater(DWORD milliseconds) noexcept override
+    {
+        // Without a timer (the system has none left) the toggle comes at once rather than never.
+        if (!::SetTimer(nullptr, 0, milliseconds, DelayedToggle))
+            PostToggle();
+    }
+    UINT InjectKeys(const INPUT* inputs, UINT count) noexcept override
+    {
+        return ::SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT));
+    }
+    bool KeyIsDown(int virtualKey) noexcept override { return ::GetAsyncKeyState(virtualKey) < 0; }
     RECT VirtualScreen() noexcept override
     {
         const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
@@ -37,20 +50,27 @@ public:
         found = window != nullptr;
         if (!window)
             return false;
-        // A buffer of 20 characters holds the name and its terminator exactly; a longer class name is
-        // cut short and so never matches.
+        // The buffer holds 20 characters, the terminator included: GetClassNameW cuts a longer name
+        // to its first 19 characters, which are exactly "ImmersiveSwitchList", so a longer class name
+        // that begins so matches too. One that only begins like it ("ImmersiveSwitch") does not.
         wchar_t className[20] = {};
         ::GetClassNameW(window, className, 20);
         return std::wcscmp(className, L"ImmersiveSwitchList") == 0;
     }
-    void Sleep(DWORD milliseconds) noexcept override { ::Sleep(milliseconds); }
 };
 
 RealHookSystem RealSystem;
 std::atomic<IHookSystem*> HookSystem{&RealSystem};
 
-// Written only by the hook procedures, which run one at a time on a hook thread.
-THookState HookState;
+// Each thread's own: the hook procedures run on the thread that installed them, and while an old
+// hook thread is ending beside its successor both threads' procedures see the events that pass.
+thread_local THookState HookState;
+
+void CALLBACK DelayedToggle(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+{
+    ::KillTimer(nullptr, timer);
+    HookSystem.load(std::memory_order_relaxed)->PostToggle();
+}
 
 // The running hook thread, if any. Main thread only. The thread holds a reference of its own while
 // it runs, so this one may be dropped at any time, and an object whose thread has ended stays valid
@@ -140,8 +160,8 @@ void THookThread::Execute()
     // this cannot be lost, and one posted before it failed while the flag it goes with was already set.
     MSG msg;
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    HookState.EscDown = false;
-    HookState.CtrlDown = false;
+    // A fresh state; this first use also sets up the thread's copy before any hook procedure runs.
+    HookState = THookState{};
     while (!terminated && !Closing) {
         if (SettingsChanged.exchange(false))
             ApplySettings();
@@ -200,7 +220,7 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) noexce
 {
     if (code == HC_ACTION) {
         const auto& event = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-        if (KeyboardEvent(HookState, wParam, event.vkCode, *HookSystem.load(std::memory_order_relaxed)) ==
+        if (KeyboardEvent(HookState, wParam, event, *HookSystem.load(std::memory_order_relaxed)) ==
             HookVerdict::Swallow)
             return 1;
     }

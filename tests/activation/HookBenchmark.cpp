@@ -22,14 +22,19 @@ namespace {
 class CountingSystem final : public IHookSystem {
 public:
     void PostToggle() noexcept override { ++toggles; }
-    void InjectKeyPress(BYTE) noexcept override { ++injections; }
+    void PostToggleLater(DWORD) noexcept override { ++toggles; }
+    UINT InjectKeys(const INPUT*, UINT count) noexcept override
+    {
+        ++injections;
+        return count;
+    }
+    bool KeyIsDown(int) noexcept override { return false; }
     RECT VirtualScreen() noexcept override { return RECT{0, 0, 1280, 800}; }
     bool SwitchListAt(POINT, bool& found) noexcept override
     {
         found = false;
         return false;
     }
-    void Sleep(DWORD) noexcept override {}
 
     long toggles = 0;
     long injections = 0;
@@ -72,6 +77,8 @@ int main()
     for (size_t i = 0; i < Events; ++i) {
         const Event& e = round[i % round.size()];
         key.vkCode = e.key;
+        // The counted injections never come back; spaced time stamps let each count as lost.
+        key.time = static_cast<DWORD>(i * 600);
         LARGE_INTEGER start, end;
         ::QueryPerformanceCounter(&start);
         const LRESULT result = KeyboardHookProc(HC_ACTION, e.message, reinterpret_cast<LPARAM>(&key));
@@ -85,7 +92,9 @@ int main()
         const Event& e = round[i % round.size()];
         LARGE_INTEGER start, end;
         ::QueryPerformanceCounter(&start);
-        const HookVerdict verdict = KeyboardEvent(state, e.message, e.key, system);
+        key.vkCode = e.key;
+        key.time = static_cast<DWORD>(i * 600);
+        const HookVerdict verdict = KeyboardEvent(state, e.message, key, system);
         ::QueryPerformanceCounter(&end);
         (void)verdict;
         decision.push_back(elapsed(start, end));
