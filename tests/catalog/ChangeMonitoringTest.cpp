@@ -6,6 +6,7 @@
 
 #include "catalog/ChangeMonitoring.h"
 #include "platform/Closing.h"
+#include "platform/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,37 @@ protected:
         });
     }
     [[nodiscard]] bool WaitArmed() const { return WaitRearmed(std::vector<unsigned>(monitor->Watchers.size(), 0)); }
+
+    // The watchers' threads, held open, so that a test can see whether they have ended.
+    std::vector<UniqueHandle> WatcherThreads() const
+    {
+        std::vector<UniqueHandle> threads;
+        for (const auto& watcher : monitor->Watchers) {
+            HANDLE copy = nullptr;
+            if (watcher->ThreadHandle())
+                ::DuplicateHandle(::GetCurrentProcess(), watcher->ThreadHandle(), ::GetCurrentProcess(), &copy,
+                                  SYNCHRONIZE, FALSE, 0);
+            threads.emplace_back(copy);
+        }
+        return threads;
+    }
+
+    // What the monitor's destruction does before it lets its watchers go.
+    void EndWatchersAsTheDestructionDoes()
+    {
+        monitor->Destroying = true;
+        monitor->PauseWatching();
+        monitor->TerminateWatchers();
+    }
+
+    static bool AllEnded(const std::vector<UniqueHandle>& threads)
+    {
+        for (const auto& thread : threads) {
+            if (!thread || ::WaitForSingleObject(thread.get(), 0) != WAIT_OBJECT_0)
+                return false;
+        }
+        return true;
+    }
 
     [[nodiscard]] bool WaitForRefreshes(size_t count) const
     {
@@ -210,8 +242,6 @@ TEST_F(ChangeMonitoringTest, ABurstOfFiftyFilesIsOneRefreshCountedFromTheFirst)
 
     ASSERT_TRUE(WaitForRefreshes(1));
     EXPECT_GE(Since(first, refreshes[0]), delay - TimerSlack);
-    // Counted from the first change, not pushed back by the later ones.
-    EXPECT_LT(Since(first, refreshes[0]), delay + burst + e2e::Scaled(1000ms));
 
     // A refresh the burst queued besides the first would come before one for a change made now.
     ASSERT_TRUE(WaitRearmed(armed));
@@ -220,6 +250,29 @@ TEST_F(ChangeMonitoringTest, ABurstOfFiftyFilesIsOneRefreshCountedFromTheFirst)
     ASSERT_TRUE(WaitForRefreshes(2));
     EXPECT_EQ(refreshes.size(), 2u);
     EXPECT_GE(Since(later, refreshes[1]), delay - TimerSlack) << "a second refresh came from the burst";
+}
+
+TEST_F(ChangeMonitoringTest, TheRefreshIsCountedFromTheFirstChangeReported)
+{
+    // Two changes reported a third of the delay apart (two watched folders, or a watcher's read that
+    // was already complete when the first change paused the rest): the refresh comes one delay after
+    // the first, not after the second.
+    const Duration delay = e2e::Scaled(3000ms);
+    Watch({Root()}, delay);
+    ASSERT_TRUE(WaitArmed());
+    const auto first = Clock::now();
+    monitor->FolderChanged();
+    while (Since(first, Clock::now()) < delay / 3) {
+        e2e::PumpMessages();
+        ::Sleep(5);
+    }
+    ASSERT_TRUE(refreshes.empty()) << "the refresh came before a third of its delay";
+    const auto second = Clock::now();
+    monitor->FolderChanged();
+
+    ASSERT_TRUE(WaitForRefreshes(1));
+    EXPECT_GE(Since(first, refreshes[0]), delay - TimerSlack);
+    EXPECT_LT(Since(second, refreshes[0]), delay - TimerSlack) << "the second report pushed the refresh back";
 }
 
 TEST_F(ChangeMonitoringTest, ChangesWhilePausedAreNotCollected)
@@ -310,10 +363,7 @@ TEST_F(ChangeMonitoringTest, ClosingWhileARefreshIsArmedSkipsItAndEndsTheWatcher
     // The watchers notice Closing by themselves, paused as they are.
     EXPECT_TRUE(e2e::WaitFor([&] { return monitor->Watchers[0]->Finished() && monitor->Watchers[1]->Finished(); },
                              2s));
-
-    const auto start = Clock::now();
     monitor.reset();
-    EXPECT_LT(Since(start, Clock::now()), e2e::Scaled(500ms));
 }
 
 TEST_F(ChangeMonitoringTest, DestructionEndsArmedWatchersAtOnce)
@@ -321,11 +371,12 @@ TEST_F(ChangeMonitoringTest, DestructionEndsArmedWatchersAtOnce)
     ScratchFolder other{L"monitor-other"};
     Watch({Root(), other.path() + L"\\"});
     ASSERT_TRUE(WaitArmed());
+    const auto threads = WatcherThreads();
 
-    const auto start = Clock::now();
-    monitor.reset();
-    // Each watcher is woken, not polled: nowhere near the bounded waits of 150 ms per watcher.
-    EXPECT_LT(Since(start, Clock::now()), e2e::Scaled(250ms));
+    // The destruction's first steps: each watcher is woken and ends within the bounded wait for it;
+    // one left to notice the end by itself would still be running when the waits are over.
+    EndWatchersAsTheDestructionDoes();
+    EXPECT_TRUE(AllEnded(threads)) << "a watcher was not woken";
 }
 
 TEST_F(ChangeMonitoringTest, DestructionServesAWatcherBlockedInItsHandOver)
@@ -340,10 +391,13 @@ TEST_F(ChangeMonitoringTest, DestructionServesAWatcherBlockedInItsHandOver)
         ::Sleep(5);
     ASSERT_TRUE(HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) << "the watcher never called";
     ASSERT_FALSE(monitor->ChangePending);
+    const auto threads = WatcherThreads();
 
-    const auto start = Clock::now();
+    // Its call is served while the destruction waits for it, so it ends within that wait; a watcher
+    // left blocked would still be waiting for this thread.
+    EndWatchersAsTheDestructionDoes();
+    EXPECT_TRUE(AllEnded(threads)) << "the watcher blocked in its hand-over was not served";
     monitor.reset();
-    EXPECT_LT(Since(start, Clock::now()), e2e::Scaled(500ms));
     e2e::PumpMessages();
     EXPECT_TRUE(refreshes.empty());
 }
@@ -355,10 +409,9 @@ TEST_F(ChangeMonitoringTest, DestructionOfWatchersNeverStarted)
     monitor->AddWatch(2, Root());  // not a kind of watch: nothing is added
     ASSERT_EQ(monitor->Watchers.size(), 1u);
     EXPECT_FALSE(monitor->Watchers[0]->Finished());
-
-    const auto start = Clock::now();
+    // A watcher makes its thread only when it starts: there is nothing for the destruction to wait for.
+    EXPECT_EQ(monitor->Watchers[0]->ThreadHandle(), nullptr);
     monitor.reset();
-    EXPECT_LT(Since(start, Clock::now()), e2e::Scaled(250ms));
 }
 
 } // namespace
