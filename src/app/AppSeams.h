@@ -35,6 +35,13 @@ public:
         if (!startedAtLogon_)
             halvex::ShowAbout();
     }
+    void MenuHidden() override
+    {
+        for (HWND own : {OptionsWindow(), AboutWindow()}) {
+            if (own)
+                ::SetWindowPos(own, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
     void StartHooks(HWND menuWindow) override { halvex::StartHooks(menuWindow); }
     void StopHooks() override { halvex::StopHooks(); }
 

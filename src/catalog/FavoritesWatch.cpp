@@ -45,11 +45,19 @@ void TFavoritesWatch::OnChanged()
     ReloadFavoritesAfterChange();
 }
 
+void TFavoritesWatch::Hold(bool held)
+{
+    held_ = held;
+    // The event stays signalled while held; the first look after the hold finds it.
+    if (!held_ && event_ && ::WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0)
+        OnChanged();
+}
+
 LRESULT TFavoritesWatch::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // A burst of changes signals the event once: one reload.
     if (message == WM_TIMER && wParam == LookTimer) {
-        if (event_ && ::WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0)
+        if (!held_ && event_ && ::WaitForSingleObject(event_.get(), 0) == WAIT_OBJECT_0)
             OnChanged();
         return 0;
     }

@@ -36,6 +36,10 @@ public:
     // signal arrives; public so that a caller can force the same step.
     void OnChanged();
 
+    // While held (a popup menu is open on a row of the lists), a change waits: the reload, which
+    // refills the lists, comes once the hold ends.
+    void Hold(bool held);
+
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -45,6 +49,7 @@ private:
     UniqueHandle event_;  // auto-reset: signalled by the registry, consumed by the timer's look
     UniqueHKey key_;      // the key whose notification is armed
     bool watching_ = false;
+    bool held_ = false;
 };
 
 } // namespace halvex

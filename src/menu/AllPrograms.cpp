@@ -51,6 +51,10 @@ void TMainForm::ContinueAllProgramsFill()
     auto& fill = allProgramsFill;
     if (!fill.active || Closing)
         return;
+    if (popupsOpen > 0) {
+        held.fill = true;
+        return;
+    }
     int budget = RowsPerSlice;
     vstStartMenu.SetRedraw(false);
     while (budget > 0 && !fill.oldRows.empty()) {

@@ -118,14 +118,15 @@ void TMainForm::vstRecentKeyDown(WORD key)
 // The shell's own context menu for the row's file, at the click; nothing beside the rows.
 void TMainForm::vstFavoritesGetPopupMenu(HTREEITEM row, POINT screen)
 {
+    // The path is copied: the popup's loop runs while the row's record may be replaced.
     if (const TNodeData* node = vstFavorites.NodeOf(row); node && node->Favorite)
-        (void)ShowPathContextMenu(nullptr, node->Favorite->Path, screen);
+        (void)ShowPathContextMenu(nullptr, std::wstring(node->Favorite->Path), screen);
 }
 
 void TMainForm::vstRecentGetPopupMenu(HTREEITEM row, POINT screen)
 {
     if (const TNodeData* node = vstRecent.NodeOf(row); node && node->Recent)
-        (void)ShowPathContextMenu(nullptr, node->Recent->Path, screen);
+        (void)ShowPathContextMenu(nullptr, std::wstring(node->Recent->Path), screen);
 }
 
 void TMainForm::BeginRowDrag(TTreeList& source, HTREEITEM row)

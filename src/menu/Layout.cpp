@@ -2,6 +2,8 @@
 
 #include "menu/Placement.h"
 
+#include <algorithm>
+
 namespace halvex {
 
 namespace {
@@ -75,7 +77,10 @@ int DefaultViewRecentHeight(TLayoutInput input) noexcept
 TKeepOpenArea KeepOpenArea(int menuLeft, int menuTop, int width, int height, const RECT& primaryMonitor,
                            TaskbarEdge edge) noexcept
 {
-    const LONG bottom = edge == TaskbarEdge::Bottom ? primaryMonitor.bottom : primaryMonitor.top + height;
+    // The whole menu wherever it stands, and with a bottom taskbar the strip below it down to the
+    // screen's edge.
+    const LONG menuBottom = menuTop + height;
+    const LONG bottom = edge == TaskbarEdge::Bottom ? std::max(primaryMonitor.bottom, menuBottom) : menuBottom;
     return TKeepOpenArea{RECT{menuLeft, menuTop, menuLeft + width, bottom}};
 }
 

@@ -73,9 +73,22 @@ void TMainForm::CreateControls()
     for (HWND control : {btnAllPrograms, btnCancelSearch})
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(placeholderFont.get()), FALSE);
+    ::SetWindowSubclass(edtSearch, SearchBoxProc, 1, 0);
 
     pnlRight.Create(handle(), largerFont.get());
     WireEvents();
+}
+
+LRESULT CALLBACK TMainForm::SearchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR) noexcept
+{
+    // A click that pairs with an earlier one (the box clicked, Escape, the box clicked again) comes as
+    // a double-click, on which the edit control selects a word without taking the focus.
+    if (message == WM_LBUTTONDBLCLK && ::GetFocus() != box)
+        ::SetFocus(box);
+    else if (message == WM_NCDESTROY)
+        ::RemoveWindowSubclass(box, SearchBoxProc, 1);
+    return ::DefSubclassProc(box, message, wParam, lParam);
 }
 
 // Every user action on the left column's lists, and the handler it reaches.
@@ -87,7 +100,9 @@ void TMainForm::WireEvents()
     vstFavorites.OnDragDrop = [this](TTreeList& source, HTREEITEM dragged, POINT screen) {
         vstFavoritesDragDrop(source, dragged, screen);
     };
-    vstFavorites.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstFavoritesGetPopupMenu(row, screen); };
+    vstFavorites.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) {
+        WithPopupOpen([&] { vstFavoritesGetPopupMenu(row, screen); });
+    };
     vstFavorites.OnGetText = [this](const TNodeData& node) { return vstFavoritesGetText(node); };
     vstFavorites.OnGetImageIndex = [this](const TNodeData& node) { return vstFavoritesGetImageIndex(node); };
     vstFavorites.OnRowDeleted = [this](HTREEITEM row) { ForgetDraggedRow(vstFavorites, row); };
@@ -98,20 +113,26 @@ void TMainForm::WireEvents()
     vstRecent.OnDragDrop = [this](TTreeList& source, HTREEITEM dragged, POINT screen) {
         vstRecentDragDrop(source, dragged, screen);
     };
-    vstRecent.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstRecentGetPopupMenu(row, screen); };
+    vstRecent.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) {
+        WithPopupOpen([&] { vstRecentGetPopupMenu(row, screen); });
+    };
     vstRecent.OnGetText = [this](const TNodeData& node) { return vstRecentGetText(node); };
     vstRecent.OnGetImageIndex = [this](const TNodeData& node) { return vstRecentGetImageIndex(node); };
     vstRecent.OnRowDeleted = [this](HTREEITEM row) { ForgetDraggedRow(vstRecent, row); };
 
     vstStartMenu.OnNodeClick = [this](const TNodeClick& click) { vstStartMenuNodeClick(click); };
     vstStartMenu.OnKeyDown = [this](WORD key) { vstStartMenuKeyDown(key); };
-    vstStartMenu.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstStartMenuGetPopupMenu(row, screen); };
+    vstStartMenu.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) {
+        WithPopupOpen([&] { vstStartMenuGetPopupMenu(row, screen); });
+    };
     vstStartMenu.OnGetText = [this](const TNodeData& node) { return vstStartMenuGetText(node); };
     vstStartMenu.OnGetImageIndex = [this](const TNodeData& node) { return vstStartMenuGetImageIndex(node); };
 
     vstSearch.OnNodeClick = [this](const TNodeClick& click) { vstSearchNodeClick(click); };
     vstSearch.OnKeyDown = [this](WORD key) { vstSearchKeyDown(key); };
-    vstSearch.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) { vstSearchGetPopupMenu(row, screen); };
+    vstSearch.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) {
+        WithPopupOpen([&] { vstSearchGetPopupMenu(row, screen); });
+    };
     vstSearch.OnGetText = [this](const TNodeData& node) { return vstSearchGetText(node); };
     vstSearch.OnGetImageIndex = [this](const TNodeData& node) { return vstSearchGetImageIndex(node); };
 
@@ -303,6 +324,14 @@ bool TMainForm::PreviewKey(MSG& msg)
         edtSearchKeyUp();
         return false;
     }
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4) {
+        // Alt+F4 closes the open menu, whichever control has the focus, and never the program that
+        // stays resident behind it ("Close program" in the power menu ends that).
+        Log(L"Menu: Alt+F4 closes the menu");
+        HideMenu();
+        GiveForegroundBack();
+        return true;
+    }
     if (msg.message != WM_KEYDOWN)
         return false;
     if (msg.wParam == VK_ESCAPE) {
@@ -311,8 +340,7 @@ bool TMainForm::PreviewKey(MSG& msg)
             return true;
         }
         HideMenu();
-        if (PreviousForegroundWindow)
-            ForceForegroundWindow(PreviousForegroundWindow);
+        GiveForegroundBack();
         return true;
     }
     // A letter or digit typed while another control has the focus is the box's from now on: the key

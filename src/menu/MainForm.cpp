@@ -65,6 +65,12 @@ void RemoveTaskbarButton(HWND window)
         Log(L"MainForm.FormCreate: the taskbar button could not be removed");
 }
 
+UINT TaskbarCreatedMessage() noexcept
+{
+    static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 } // namespace
 
 bool TMainForm::CreateMenuWindow() noexcept
@@ -174,6 +180,10 @@ void TMainForm::RefreshAfterChange()
     // the user sees them; the first step's scan runs on a thread of its own, and the rest follow it.
     if (Closing)
         return;
+    if (popupsOpen > 0) {
+        held.refresh = true;
+        return;
+    }
     refreshPending = true;
     ScanStartMenu();
 }
@@ -190,6 +200,10 @@ void TMainForm::StartMenuScanned()
 {
     if (Closing)
         return;
+    if (popupsOpen > 0) {
+        held.scanned = true;
+        return;
+    }
     std::unique_ptr<TStartMenuList> tree;
     if (startMenuScan.Running()) {
         auto result = startMenuScan.TakeResult();
@@ -235,7 +249,47 @@ void TMainForm::PinPathFromAtom(WPARAM atomNumber)
     if (length == 0)
         return;  // A deleted or foreign atom: there is no path to read.
     const UniqueAtom consumed(atom);  // the sender leaves the atom to us
-    TogglePin(std::wstring(path, length));
+    TogglePinOrHold(std::wstring(path, length));
+}
+
+void TMainForm::TogglePinOrHold(const std::wstring& path)
+{
+    if (popupsOpen > 0)
+        held.pins.push_back(path);
+    else
+        TogglePin(path);
+}
+
+void TMainForm::WithPopupOpen(const std::function<void()>& show)
+{
+    ++popupsOpen;
+    if (favoritesWatch)
+        favoritesWatch->Hold(true);
+    try {
+        show();
+    } catch (...) {
+        Log(L"MainForm.WithPopupOpen: the popup menu failed");
+    }
+    if (--popupsOpen > 0)
+        return;
+    if (favoritesWatch)
+        favoritesWatch->Hold(false);
+    RunHeldWork();
+}
+
+void TMainForm::RunHeldWork()
+{
+    if (Closing)
+        return;
+    const THeldWork work = std::exchange(held, THeldWork{});
+    for (const std::wstring& path : work.pins)
+        TogglePin(path);
+    if (work.fill)
+        ::PostMessageW(handle(), WM_FILL_ALL_PROGRAMS, 0, MessageMarker);
+    if (work.scanned)
+        StartMenuScanned();
+    if (work.refresh)
+        RefreshAfterChange();
 }
 
 LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -344,6 +398,16 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam == MessageMarker)
             ::SendMessageW(handle(), WM_SYSCOMMAND, SC_TASKLIST, 0);
         return 0;
+    case WM_SYSCOMMAND:
+        // The system's own close command (Alt+F4 that reached the window) closes the menu, not the
+        // program that stays resident behind it.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            Log(L"Menu: the close command closes the menu");
+            HideMenu();
+            GiveForegroundBack();
+            return 0;
+        }
+        return DefaultHandling(message, wParam, lParam);
     case WM_CLOSE:
         // Closing the window ends the program, through the whole teardown of WM_DESTROY.
         ::DestroyWindow(handle());
@@ -353,6 +417,12 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ::PostQuitMessage(0);
         return 0;
     default:
+        // Explorer started again (after a crash, or a restart by the user) and made a new taskbar,
+        // which knows nothing of the button removed from the old one.
+        if (message == TaskbarCreatedMessage() && message != 0) {
+            RemoveTaskbarButton(handle());
+            return 0;
+        }
         return DefaultHandling(message, wParam, lParam);
     }
 }

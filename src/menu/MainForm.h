@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 #include "resources/Pictures.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,6 +107,13 @@ private:
     void AllProgramsFilled();
     // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
     void PinPathFromAtom(WPARAM atomNumber);
+    // A pin toggled now, or once no popup menu is open on a row any more.
+    void TogglePinOrHold(const std::wstring& path);
+    // Shows a row's popup menu. Its modal loop serves messages: whatever would refill a list
+    // meanwhile (a pin from another process, a change of the favorites or of the Start Menu, the next
+    // slice of All Programs) waits until the popup has closed, so that no row goes from under it.
+    void WithPopupOpen(const std::function<void()>& show);
+    void RunHeldWork();
 
     // MenuVisibility.cpp
     void tmrForegroundCheckerTimer();
@@ -113,6 +121,13 @@ private:
     void StopForegroundWatch();
     void ToggleMenu();
     void StopPanning();
+    // Notes the window in front, to give it the foreground back when the menu hides; never one of
+    // this program's own windows.
+    void RememberForegroundWindow() noexcept;
+    [[nodiscard]] static bool IsOwnWindow(HWND window) noexcept;
+    // Escape and the toggle's hide: the remembered window gets the foreground, or the taskbar when
+    // that window is gone.
+    void GiveForegroundBack() noexcept;
     // Gives memory back between uses, so that the resident process stays small while it waits.
     static void TrimWorkingSet() noexcept;
 
@@ -169,6 +184,8 @@ private:
     // True when it did.
     bool TypeIntoSearchBox(WPARAM key);
     void tmrSearchDelayTimer();
+    static LRESULT CALLBACK SearchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR data) noexcept;
     void FillSearchResults();
     // This pass's header row for a source, made on first use; null for a source outside 1 to 5.
     HTREEITEM GetSearchGroup(int source);
@@ -271,6 +288,14 @@ private:
     // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
     bool delayedStartPending = false;
     bool refreshPending = false;
+    // Popup menus open on rows, and the work held until they have closed.
+    int popupsOpen = 0;
+    struct THeldWork {
+        std::vector<std::wstring> pins;
+        bool refresh = false;
+        bool scanned = false;
+        bool fill = false;
+    } held;
 
     // The right column.
     TRightMenu pnlRight;

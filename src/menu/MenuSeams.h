@@ -30,6 +30,9 @@ public:
     [[nodiscard]] virtual bool KeepsMenuOpen(HWND foreground) const = 0;
     virtual void ShowOptions() {}
     virtual void ShowAbout() {}
+    // The menu has closed: windows that stood in front of it (it is topmost) stop standing in front
+    // of every other program too.
+    virtual void MenuHidden() {}
 };
 
 // The start button inside the taskbar: created as the last step of the window's creation, removed

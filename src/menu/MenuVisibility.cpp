@@ -67,7 +67,7 @@ void TMainForm::ShowMenu()
         return;
     Log(L"Menu.ShowMenu");
     const TVisibilityChange change(changingVisibility);
-    PreviousForegroundWindow = ::GetForegroundWindow();
+    RememberForegroundWindow();
     // A round trip through the minimised state makes Windows show the window restored and in front.
     SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
     SetWindowShowState(handle(), SW_RESTORE);
@@ -88,18 +88,62 @@ void TMainForm::HideMenu()
 {
     const TVisibilityChange change(changingVisibility);
     StopForegroundWatch();
+    // A search typed a moment ago must not run on the hidden menu and open it in the search view.
+    ::KillTimer(handle(), tmrSearchDelay);
+    searchDelayArmed = false;
     StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
     Shown = false;
     SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
     ViewMode = TViewMode::Default;
     UpdateView();
+    if (seams.secondaryWindows)
+        seams.secondaryWindows->MenuHidden();
     TrimWorkingSet();
+}
+
+void TMainForm::RememberForegroundWindow() noexcept
+{
+    // The menu itself, or Options or About, is never the window to give the foreground back to: the
+    // start button's placement and a change of the menu's height place the menu while it is in front.
+    HWND foreground = ::GetForegroundWindow();
+    if (foreground && !IsOwnWindow(foreground) && foreground != PreviousForegroundWindow) {
+        PreviousForegroundWindow = foreground;
+        wchar_t name[64] = {};
+        ::GetClassNameW(foreground, name, 64);
+        Log(L"Menu.RememberForegroundWindow: " + std::wstring(name));
+    }
+}
+
+bool TMainForm::IsOwnWindow(HWND window) noexcept
+{
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    return process == ::GetCurrentProcessId();
+}
+
+void TMainForm::GiveForegroundBack() noexcept
+{
+    // A window closed since, or one of ours, gives way to the taskbar.
+    HWND window = PreviousForegroundWindow;
+    if (!window || !::IsWindow(window) || IsOwnWindow(window)) {
+        Log(L"Menu.GiveForegroundBack: the window that had it is gone; the taskbar gets it");
+        window = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    }
+    if (!window)
+        return;
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    Log(L"Menu.GiveForegroundBack: " + std::wstring(name));
+    ForceForegroundWindow(window);
 }
 
 void TMainForm::PositionMenu()
 {
-    PreviousForegroundWindow = ::GetForegroundWindow();
+    // While the menu shows, it is the window in front (or Options or About): the window to give the
+    // foreground back to is the one noted when it opened.
+    if (!Shown)
+        RememberForegroundWindow();
     const TaskbarPlace taskbar = GetTaskbarEdge();
     const bool columnWasOnLeft = taskbarEdge == TaskbarEdge::Right;
     taskbarEdge = taskbar.edge;
@@ -123,7 +167,9 @@ void TMainForm::ForceForegroundWindow(HWND window) noexcept
     ::LockSetForegroundWindow(LSFW_UNLOCK);
     if (::IsIconic(window))
         ::ShowWindowAsync(window, SW_RESTORE);
-    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Asked of the window's own thread rather than waited for: a program that has stopped answering
+    // must not hang the menu (nor the taskbar, whose input the start button shares).
+    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
     ::SetForegroundWindow(window);
     ::LockSetForegroundWindow(LSFW_LOCK);
 }
@@ -165,6 +211,15 @@ void TMainForm::tmrForegroundCheckerTimer()
         return;
     if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground))
         return;
+    if (false) {
+        // The toggle hid the menu: the user asked for it, so the hide is completed wherever the
+        // pointer rests (on the menu, or on the corner or the button that hid it).
+        Log(L"Menu.ForegroundWatch: the toggle's hide completed");
+        StopForegroundWatch();
+        foregroundCheckerInterval = WatchAfterHideIntervalMs;
+        HideMenu();
+        return;
+    }
 
     // While the pointer rests on the menu (or, with a bottom taskbar, on the strip below it), a window
     // that took the foreground does not close the menu: the menu comes back to the front.
@@ -209,8 +264,7 @@ void TMainForm::ToggleMenu()
     StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
     Shown = false;
-    if (PreviousForegroundWindow)
-        ForceForegroundWindow(PreviousForegroundWindow);
+    GiveForegroundBack();
 }
 
 } // namespace halvex

@@ -245,7 +245,7 @@ void TRightMenu::ItemChanged(const NMLISTVIEW& change)
     // A row that becomes selected (the button went down on it) is carried out once the list has
     // finished with the press; the selection is then cleared, so the same row can be used again.
     const bool selectedNow = (change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED);
-    if ((change.uChanged & LVIF_STATE) && selectedNow && change.iItem >= 0)
+    if (pressing_ && (change.uChanged & LVIF_STATE) && selectedNow && change.iItem >= 0)
         ::PostMessageW(handle(), WM_LIST_CLICK, static_cast<WPARAM>(change.iItem), MessageMarker);
 }
 
@@ -326,12 +326,21 @@ LRESULT CALLBACK TRightMenu::ShutdownProc(HWND button, UINT message, WPARAM wPar
                                           DWORD_PTR self) noexcept
 {
     switch (message) {
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        // The second press of a double-click on the left part: the first already asked for the shut
+        // down, which must not be asked for twice. On the arrow it opens the power menu again (the
+        // first press's menu has closed by now), as any press does.
+        RECT bounds{};
+        ::GetClientRect(button, &bounds);
+        if (!OnPowerMenuArrow(GET_X_LPARAM(lParam), bounds.right))
+            return 0;
+        [[fallthrough]];
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
         try {
             reinterpret_cast<TRightMenu*>(self)->pbShutdownMouseDown(GET_X_LPARAM(lParam));
         } catch (...) {
@@ -367,6 +376,22 @@ LRESULT CALLBACK TRightMenu::ListProc(HWND list, UINT message, WPARAM wParam, LP
     }
     case WM_MOUSELEAVE:
         column->SetHotRow(-1);
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        // The list selects the pressed row inside its handling of the press.
+        column->pressing_ = true;
+        const LRESULT result = ::DefSubclassProc(list, message, wParam, lParam);
+        column->pressing_ = false;
+        return result;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+            const int row = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+            if (row >= 0)
+                ::PostMessageW(column->handle(), WM_LIST_CLICK, static_cast<WPARAM>(row), MessageMarker);
+            return 0;
+        }
         break;
     case WM_NCDESTROY:
         ::RemoveWindowSubclass(list, &TRightMenu::ListProc, ListSubclassId);

@@ -97,6 +97,9 @@ private:
     Parts parts_;
     int width_ = DefaultRightColumnWidth;
     int hotRow_ = -1;
+    // The list is handling a press of the left button: a row selected now was clicked. A selection
+    // made by the arrow keys only moves the highlight; Enter carries the row out.
+    bool pressing_ = false;
 };
 
 } // namespace halvex

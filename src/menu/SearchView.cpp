@@ -193,16 +193,21 @@ void TMainForm::vstSearchNodeClick(const TNodeClick& click)
 {
     if (click.row != click.pressedRow)
         return;
-    if (const TNodeData* node = vstSearch.NodeOf(click.row); node && node->SearchItem)
-        ActivateSearchItem(*node->SearchItem, VerbOfActivation());
+    if (const TNodeData* node = vstSearch.NodeOf(click.row); node && node->SearchItem) {
+        // A copy: the launch hides the menu and may serve messages that refill the list.
+        const TSearchItem item = *node->SearchItem;
+        ActivateSearchItem(item, VerbOfActivation());
+    }
 }
 
 void TMainForm::vstSearchKeyDown(WORD key)
 {
     if (key != VK_RETURN)
         return;
-    if (const TNodeData* node = vstSearch.NodeOf(vstSearch.Selection()); node && node->SearchItem)
-        ActivateSearchItem(*node->SearchItem, VerbOfActivation());
+    if (const TNodeData* node = vstSearch.NodeOf(vstSearch.Selection()); node && node->SearchItem) {
+        const TSearchItem item = *node->SearchItem;
+        ActivateSearchItem(item, VerbOfActivation());
+    }
 }
 
 void TMainForm::vstSearchGetPopupMenu(HTREEITEM row, POINT screen)

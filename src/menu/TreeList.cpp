@@ -299,6 +299,16 @@ bool TTreeList::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam)
             DeliverClick(clickedRow_, clickPressedRow_);
         }
         return true;
+    case WM_LIST_POPUP:
+        if (lParam == MessageMarker && popupPending_) {
+            popupPending_ = false;
+            // A row that went away meanwhile has cleared the handle.
+            HTREEITEM row = popupRow_;
+            popupRow_ = nullptr;
+            if (row && OnGetPopupMenu)
+                OnGetPopupMenu(row, popupPoint_);
+        }
+        return true;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -389,9 +399,14 @@ LRESULT TTreeList::HandleNotify(const NMHDR& header)
     case NM_CUSTOMDRAW:
         return CustomDraw(*reinterpret_cast<NMTVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
     case NM_RCLICK: {
+        // The popup's modal loop serves messages that may refill the list, while the tree view goes on
+        // using the clicked row after this notification: the popup opens from the queue.
         const POINT screen = MessagePoint();
-        if (HTREEITEM row = RowAtScreenPoint(screen); row && OnGetPopupMenu)
-            OnGetPopupMenu(row, screen);
+        if (HTREEITEM row = RowAtScreenPoint(screen); row && OnGetPopupMenu && !popupPending_) {
+            popupRow_ = row;
+            popupPoint_ = screen;
+            popupPending_ = ::PostMessageW(handle_, WM_LIST_POPUP, 0, MessageMarker) != FALSE;
+        }
         return 1;  // no menu of the list's own
     }
     default:
@@ -432,6 +447,8 @@ void TTreeList::RowDeleted(HTREEITEM row)
         clickedRow_ = nullptr;
     if (clickPressedRow_ == row)
         clickPressedRow_ = nullptr;
+    if (popupRow_ == row)
+        popupRow_ = nullptr;
     if (OnRowDeleted)
         OnRowDeleted(row);
 }

@@ -161,6 +161,10 @@ private:
     HTREEITEM clickedRow_ = nullptr;
     HTREEITEM clickPressedRow_ = nullptr;
     bool clickPending_ = false;
+    // A right-click's popup menu, asked for through the queue.
+    HTREEITEM popupRow_ = nullptr;
+    POINT popupPoint_{};
+    bool popupPending_ = false;
     bool clearing_ = false;
     bool keyboardMenuShown_ = false;
     bool focusingWithoutSelection_ = false;

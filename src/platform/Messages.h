@@ -27,6 +27,9 @@ inline constexpr UINT WM_LIST_CLICK = WM_APP + 1;
 inline constexpr UINT WM_START_MENU_SCANNED = WM_APP + 2;
 // Inside the menu: the next slice of All Programs' rows is to be added.
 inline constexpr UINT WM_FILL_ALL_PROGRAMS = WM_APP + 3;
+// Inside the menu: a list posts itself a right-click it has seen, so that the row's popup menu (whose
+// modal loop may refill the list) opens after the list has finished with the click.
+inline constexpr UINT WM_LIST_POPUP = WM_APP + 4;
 
 // The window class of the menu window; "/pin" processes look the running menu up by it.
 inline constexpr wchar_t MenuWindowClass[] = L"THalvexForm";

@@ -181,3 +181,21 @@ TEST_F(ContextMenu, ARightClickOnASearchResultOrAnAllProgramsRowOpensTheShellsMe
         CloseWithEscape();
     }
 }
+
+TEST_F(ContextMenu, APinFromOutsideWhileThePopupIsOpenLandsOnceItCloses)
+{
+    // The popup's modal loop serves the "/pin" process's message; the list must not lose the row the
+    // popup was opened on meanwhile.
+    StartWithTwoFavoritesAndTwoRecentPrograms();
+    ASSERT_EQ(ReadTreeView(Favorites()).size(), 2u);
+    HWND popup = OpenPopupAt(RowPoint(Favorites(), 1));
+    ASSERT_NE(popup, nullptr);
+    Process pin = Process::Start(HalvexExe(), {L"/pin", App(L"third")});
+    ASSERT_EQ(pin.WaitForExit(30s), std::optional<DWORD>(0)) << "the running menu did not take the pin";
+    ASSERT_TRUE(::IsWindowVisible(popup));
+    CloseWithEscape();
+    ASSERT_TRUE(Answers(window_));
+    EXPECT_TRUE(menu_.running());
+    EXPECT_TRUE(WaitFor([&] { return ReadTreeView(Favorites()).size() == 3u; }))
+        << testing::PrintToString(Texts(ReadTreeView(Favorites())));
+}

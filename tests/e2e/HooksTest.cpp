@@ -143,11 +143,56 @@ TEST_F(Hooks, WinETypesThroughWithExactlyOneReplayedWindowsPress)
     KeyUp('E');
     KeyUp(VK_LWIN);
     const auto seen = Seen();
-    // The held key's press is injected as E goes down; where it lands beside E's press depends on
-    // how the system queues an injection made inside a hook.
-    const std::vector<SeenEvent> replayFirst{Down(VK_LWIN), Down('E'), Up('E'), Up(VK_LWIN)};
-    const std::vector<SeenEvent> replayAfter{Down('E'), Down(VK_LWIN), Up('E'), Up(VK_LWIN)};
-    EXPECT_TRUE(seen == replayFirst || seen == replayAfter) << Describe(seen);
+    // The held key's press reaches Windows before E's, so that Windows sees Win+E and types nothing.
+    const std::vector<SeenEvent> expected{Down(VK_LWIN), Down('E'), Up('E'), Up(VK_LWIN)};
+    EXPECT_EQ(seen, expected) << Describe(seen);
+    ExpectNoToggle();
+}
+
+namespace {
+
+// The events with the system-key messages read as plain ones: whether Windows reports a key held
+// with Alt as a system key is its own affair.
+std::vector<SeenEvent> Plain(std::vector<SeenEvent> events)
+{
+    for (SeenEvent& e : events) {
+        if (e.message == WM_SYSKEYDOWN)
+            e.message = WM_KEYDOWN;
+        else if (e.message == WM_SYSKEYUP)
+            e.message = WM_KEYUP;
+    }
+    return events;
+}
+
+} // namespace
+
+TEST_F(Hooks, AltPressedWhileTheWindowsKeyIsHeldLeavesNoKeyDown)
+{
+    // Win down, Alt down, Win up while Alt is held, Alt up, then typing: every press Windows gets has
+    // its release, and the menu stays closed.
+    SeedSettings({false, true, false});
+    StartMenu(1);
+    KeyDown(VK_LWIN);
+    KeyDown(VK_LMENU);
+    KeyUp(VK_LWIN);
+    KeyUp(VK_LMENU);
+    PressKey('X');
+    const auto seen = Plain(Seen());
+    const std::vector<SeenEvent> expected{Down(VK_LWIN), Down(VK_LMENU), Up(VK_LWIN),
+                                          Up(VK_LMENU),  Down('X'),      Up('X')};
+    EXPECT_EQ(seen, expected) << Describe(seen);
+    ExpectNoToggle();
+}
+
+TEST_F(Hooks, CtrlShiftEscapeIsLeftToTheSystem)
+{
+    SeedSettings({false, true, false});
+    StartMenu(1);
+    PressKeys({VK_LCONTROL, VK_LSHIFT, VK_ESCAPE});
+    const auto seen = Seen();
+    const std::vector<SeenEvent> expected{Down(VK_LCONTROL), Down(VK_LSHIFT), Down(VK_ESCAPE),
+                                          Up(VK_ESCAPE),     Up(VK_LSHIFT),   Up(VK_LCONTROL)};
+    EXPECT_EQ(seen, expected) << Describe(seen);
     ExpectNoToggle();
 }
 
@@ -244,4 +289,25 @@ TEST_F(Hooks, SettingsStoredWithWrongTypesStillStartTheMenu)
     // Nothing stored was written over.
     EXPECT_EQ(key.GetString(L"OverrideLeftWinClick"), L"1");
     EXPECT_EQ(key.GetBinary(L"OverrideMouseClick"), (std::vector<BYTE>{1, 0}));
+}
+
+TEST_F(Hooks, AWindowsKeyCombinationInjectedAsOneBurstKeepsItsOrder)
+{
+    // As the menu's own Help and Support sends it: right Win, F1, F1 up, right Win up, all queued
+    // before the menu's hook has seen the first. Windows gets them in that order, and the right
+    // Windows key is not left down.
+    SeedSettings({false, false, true});
+    StartMenu(1);
+    INPUT burst[4] = {};
+    const WORD keys[4] = {VK_RWIN, VK_F1, VK_F1, VK_RWIN};
+    for (int i = 0; i < 4; ++i) {
+        burst[i].type = INPUT_KEYBOARD;
+        burst[i].ki.wVk = keys[i];
+        burst[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    ASSERT_EQ(::SendInput(4, burst, sizeof(INPUT)), 4u);
+    const auto seen = Seen();
+    const std::vector<SeenEvent> expected{Down(VK_RWIN), Down(VK_F1), Up(VK_F1), Up(VK_RWIN)};
+    EXPECT_EQ(seen, expected) << Describe(seen);
+    ExpectNoToggle();
 }

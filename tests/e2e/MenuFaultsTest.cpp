@@ -3,8 +3,13 @@
 // and presses that end over a side-strip caption.
 
 #include "LeftColumnFixture.h"
+#include "taskbar/StandInProtocol.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -117,4 +122,168 @@ TEST_F(LeftColumn, APinTooLongForAnAtomReachesTheRunningMenuAndStaysUndone)
     EXPECT_TRUE(WaitFor([&] { return RowCount(Favorites()) == 2; }));
     EXPECT_EQ(StoredFavorites().size(), 2u);
     EXPECT_FALSE(longRecord.GetString(L"Path").has_value());
+}
+
+namespace {
+
+// A window of the test's own, in front of the desktop and away from where the menu shows, that has
+// the foreground when the menu is opened.
+class MenuOverAWindow : public LoggedLeftColumn {
+protected:
+    void SetUp() override
+    {
+        LoggedLeftColumn::SetUp();
+        front_.emplace(700, 60, 400, 300);
+    }
+    void TearDown() override
+    {
+        front_.reset();
+        LoggedLeftColumn::TearDown();
+    }
+
+    // The menu started, closed by the test window taking the foreground, and opened again over it
+    // through its toggle, in front. With more favorites than fit the standard height, the menu is
+    // taller, and grows with each further pin.
+    void OpenOverTheWindow(int favorites = 2, const std::function<void()>& whileHidden = {})
+    {
+        if (favorites == 2) {
+            StartWithTwoFavoritesAndTwoRecentPrograms();
+        } else {
+            for (int i = 0; i < favorites; ++i)
+                SeedFavorite(i, L"Pinned " + std::to_wstring(i), App(L"pinned" + std::to_wstring(i)));
+            StartMenu();
+        }
+        front_->Activate();
+        ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the menu did not hide for the test window";
+        if (whileHidden)
+            whileHidden();
+        // The hide may leave the foreground elsewhere for a moment under Wine; the test window is in
+        // front when the menu opens.
+        front_->Activate();
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == front_->handle(); }));
+        ASSERT_TRUE(ShowThroughTheToggle());
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+    }
+
+    std::optional<TestWindow> front_;
+};
+
+} // namespace
+
+TEST_F(MenuOverAWindow, EscapeAfterTheMenuGrewAsItOpenedGivesTheForegroundAwayFromIt)
+{
+    // A pin from Explorer while the menu is closed, with more favorites than the standard height has
+    // room for: the menu grows as it opens, and places itself again while it is already in front.
+    // The window to give the foreground back to must not become the menu itself, or Escape would
+    // leave the hidden menu in front, taking the keys typed next.
+    int height = 0;
+    OpenOverTheWindow(11, [&] {
+        height = RectOf(window_).bottom - RectOf(window_).top;
+        Process pin = Process::Start(HalvexExe(), {L"/pin", App(L"twelfth")});
+        ASSERT_EQ(pin.WaitForExit(30s), std::optional<DWORD>(0));
+        ASSERT_TRUE(WaitFor([&] { return RowCount(Favorites()) == 12; }));
+    });
+    ASSERT_GT(RectOf(window_).bottom - RectOf(window_).top, height) << "the menu did not grow";
+    ASSERT_EQ(::GetForegroundWindow(), window_);
+
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "Escape did not hide the menu";
+    ASSERT_TRUE(Answers(window_));
+    // Under Wine the taskbar may have had the foreground for a moment as the menu opened, and is then
+    // the window noted; either way it is not the menu. (Wine does not let a hidden window keep the
+    // foreground as Windows does, so the program's choice is read from its log.)
+    EXPECT_TRUE(WaitFor([&] {
+        const auto lines = LogLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.rfind("Menu.GiveForegroundBack: ", 0) == 0; });
+    })) << "the menu gave the foreground to nobody; the log:\n"
+        << log_->Text();
+    EXPECT_EQ(LogCount("Menu.GiveForegroundBack: THalvexForm"), 0) << log_->Text();
+    EXPECT_EQ(LogCount("Menu.GiveForegroundBack: HalvexTestWindow") + LogCount("Menu.GiveForegroundBack: Shell_TrayWnd"),
+              1)
+        << log_->Text();
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() != window_ && ::GetForegroundWindow() != nullptr; }));
+}
+
+TEST_F(MenuOverAWindow, AToggleThatHidesTheMenuUnderThePointerKeepsItHidden)
+{
+    // The Windows key, Ctrl+Escape or the corner pressed with the pointer resting on the menu.
+    OpenOverTheWindow();
+    const RECT menu = RectOf(window_);
+    MoveMouse(menu.left + 12, (menu.top + menu.bottom) / 2);
+    ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
+    // The foreground watch's next tick decides, and says so in the log.
+    const std::string completed = "Menu.ForegroundWatch: the toggle's hide completed";
+    const std::string broughtBack = "Menu.ForegroundWatch: brought back to the front, the pointer rests on the menu";
+    EXPECT_TRUE(WaitFor([&] { return LogCount(completed) + LogCount(broughtBack) > 0; }))
+        << "the watch never ticked; the log:\n" << log_->Text();
+    EXPECT_EQ(LogCount(broughtBack), 0) << log_->Text();
+    EXPECT_TRUE(Answers(window_));
+    EXPECT_FALSE(IsShown(window_));
+    MoveMouseAway();
+}
+
+TEST_F(MenuOverAWindow, AltF4ClosesTheMenuAndTheProgramStays)
+{
+    OpenOverTheWindow();
+    PressKeys({VK_LMENU, VK_F4});
+    ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "Alt+F4 did not close the menu; the log:\n"
+                                                            << log_->Text();
+    EXPECT_TRUE(Answers(window_)) << "the program ended";
+    EXPECT_TRUE(menu_.running());
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() != window_ && ::GetForegroundWindow() != nullptr; }));
+    EXPECT_TRUE(ShowThroughTheToggle());
+}
+
+namespace {
+
+// A window whose thread stops answering once it has the foreground, as a hung program's does.
+class HungWindow {
+public:
+    HungWindow()
+    {
+        release_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        thread_ = std::thread([this] {
+            TestWindow window(700, 60, 400, 300);
+            window_ = window.handle();
+            window.Activate();
+            ::SetEvent(ready_.get());
+            ::WaitForSingleObject(release_.get(), INFINITE);  // hung: no message is served
+        });
+        ::WaitForSingleObject(ready_.get(), 30000);
+    }
+    HungWindow(const HungWindow&) = delete;
+    HungWindow& operator=(const HungWindow&) = delete;
+    ~HungWindow()
+    {
+        ::SetEvent(release_.get());
+        thread_.join();
+    }
+    HWND handle() const { return window_; }
+
+private:
+    struct CloseEvent {
+        void operator()(HANDLE h) const { ::CloseHandle(h); }
+    };
+    std::unique_ptr<void, CloseEvent> release_, ready_;
+    std::atomic<HWND> window_{nullptr};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(LoggedLeftColumn, AHungProgramInFrontDoesNotHangTheMenuThatGivesItTheForegroundBack)
+{
+    StartWithTwoFavoritesAndTwoRecentPrograms();
+    HungWindow hung;
+    ASSERT_NE(hung.handle(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the menu did not hide for the other window";
+    ASSERT_TRUE(ShowThroughTheToggle());
+    // The toggle's hide gives the foreground back to the hung program's window.
+    ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
+    EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the toggle did not hide the menu";
+    DWORD_PTR result = 0;
+    EXPECT_NE(::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result), 0)
+        << "the menu stopped answering";
 }

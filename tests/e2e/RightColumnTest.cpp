@@ -284,3 +284,60 @@ TEST_F(RightColumn, AboutOpensNothingInAProgramStartedAtLogon)
     ClickTheViewButtonAndBack();
     EXPECT_TRUE(FindWindows({menu_.id(), L"TForm3", false}).empty());
 }
+
+TEST_F(RightColumn, ArrowKeysMoveThroughThePlacesAndOnlyEnterCarriesOneOut)
+{
+    StartMenu();
+    ::SetForegroundWindow(window_);
+    const auto places = ReadListView(Places());
+    const auto options = std::find(places.begin(), places.end(), L"Options");
+    ASSERT_NE(options, places.end());
+    // A click on the list below its last row gives it the keyboard and selects nothing.
+    const RECT list = RectOf(Places());
+    const auto rows = static_cast<DWORD>(
+        ::SendMessageW(Places(), LVM_APPROXIMATEVIEWRECT, places.size(), MAKELPARAM(-1, -1)));
+    const POINT below{list.left + 20, list.top + HIWORD(rows) + 4};
+    ASSERT_LT(below.y, list.bottom) << "the list has no room below its rows";
+    ClickOn(Places(), below);
+    const auto selected = [&] { return static_cast<int>(::SendMessageW(Places(), LVM_GETNEXTITEM, -1, LVNI_SELECTED)); };
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(window_) == Places(); })) << "the click did not focus the list";
+    ASSERT_EQ(selected(), -1);
+
+    // Down walks the rows: each is selected, and none is carried out.
+    const int target = static_cast<int>(options - places.begin());
+    for (int row = 0; row <= target; ++row) {
+        PressKey(VK_DOWN);
+        ASSERT_TRUE(WaitFor([&] { return selected() == row; })) << "Down did not reach row " << row;
+        ASSERT_TRUE(Answers(window_));
+        EXPECT_TRUE(IsShown(window_)) << "row " << row << " (" << Narrow(places[static_cast<size_t>(row)])
+                                      << ") was carried out";
+        EXPECT_EQ(selected(), row);
+    }
+    EXPECT_TRUE(FindWindows({menu_.id(), L"TOptionsForm", true}).empty());
+
+    // Enter carries the selected row out: Options opens.
+    PressKey(VK_RETURN);
+    EXPECT_NE(WaitForWindow({menu_.id(), L"TOptionsForm", true}), nullptr) << "Enter did not open Options";
+}
+
+TEST_F(RightColumn, AboutStopsStandingAboveOtherProgramsOnceTheMenuHasClosed)
+{
+    StartMenu();
+    ClickPlace(L"About the program");
+    HWND about = WaitForWindow({menu_.id(), L"TForm3", true});
+    ASSERT_NE(about, nullptr);
+    const auto topmost = [](HWND window) { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    // In front of the open menu, which stands above every window.
+    EXPECT_TRUE(topmost(about));
+    // Another program takes the foreground: the menu closes, and About is a window like any other.
+    MoveMouseAway();
+    TestWindow other(700, 60, 400, 300);
+    other.Activate();
+    ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the menu did not close";
+    ASSERT_TRUE(Answers(window_));
+    EXPECT_FALSE(topmost(about));
+    // Opened again over the menu, it is in front once more.
+    ASSERT_TRUE(ShowThroughTheToggle());
+    ClickPlace(L"About the program");
+    EXPECT_TRUE(WaitFor([&] { return topmost(about) && ::GetForegroundWindow() == about; }));
+}

@@ -195,3 +195,24 @@ TEST_F(Search, APathProgramIsFoundByItsNameNotByItsFileName)
         ASSERT_TRUE(WaitFor([&] { return TextOf(Box()) == Placeholder; }));
     }
 }
+
+TEST_F(Search, AClickOnTheBoxThatPairsWithTheClickBeforeStillPutsTheFocusThere)
+{
+    // The box clicked, a search left with Escape (the focus goes to the recent list), and the box
+    // clicked again at the same spot within the double-click time: the second click comes as a
+    // double-click, and it must put the focus in the box as any click does.
+    StartWithNotes();
+    const RECT box = RectOf(Box());
+    const POINT at{box.left + 10, (box.top + box.bottom) / 2};
+    ASSERT_TRUE(WaitFor([&] { return ::WindowFromPoint(at) == Box(); }));
+    const DWORD time = ::GetTickCount();
+    ClickStamped(at.x, at.y, time);
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(window_) == Box(); }));
+    Type(L"zzz");
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(Results()); }, 30s));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Box()) == Placeholder && FocusOf(window_) == Recent(); }));
+
+    ClickStamped(at.x, at.y, time + 100);
+    EXPECT_TRUE(WaitFor([&] { return FocusOf(window_) == Box(); })) << "the click did not reach the box";
+}

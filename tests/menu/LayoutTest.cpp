@@ -140,7 +140,7 @@ TEST(DefaultViewRecentHeight, IsTheRecentListsHeightInTheDefaultViewWhicheverVie
     }
 }
 
-TEST(KeepOpenArea, IsTheMenuAndWithABottomTaskbarTheStripBelowIt)
+TEST(KeepOpenArea, IsTheWholeMenuAndWithABottomTaskbarTheStripBelowIt)
 {
     const RECT fullHd{0, 0, 1920, 1080};
     struct Case {
@@ -150,10 +150,10 @@ TEST(KeepOpenArea, IsTheMenuAndWithABottomTaskbarTheStripBelowIt)
     };
     const Case cases[] = {
         {TaskbarEdge::Bottom, 0, 517, {0, 517, 401, 1080}},
-        {TaskbarEdge::Top, 0, 40, {0, 40, 401, 523}},
+        {TaskbarEdge::Top, 0, 40, {0, 40, 401, 563}},
         {TaskbarEdge::Left, 62, 0, {62, 0, 463, 523}},
         {TaskbarEdge::Right, 1457, 0, {1457, 0, 1858, 523}},
-        {TaskbarEdge::None, 300, 200, {300, 200, 701, 523}},
+        {TaskbarEdge::None, 300, 200, {300, 200, 701, 723}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.edge));

@@ -125,3 +125,61 @@ TEST_F(MenuWindowLife, TheDelayedStartFillsAllProgramsWhileTheProgramRuns)
     EXPECT_TRUE(e2e::WaitFor([&] { return ::SendMessageW(tree, TVM_GETCOUNT, 0, 0) == 1; }));
     ::SendMessageW(form.handle(), WM_CLOSE, 0, 0);
 }
+
+namespace {
+
+// Serves the window's messages until a timer of the test's own, set now for the given time, fires:
+// whatever timer of the window was due before it has had its tick by then.
+void ServeUntilOwnTimer(TMainForm& form, UINT milliseconds)
+{
+    const UINT_PTR own = ::SetTimer(nullptr, 0, milliseconds, nullptr);
+    ASSERT_NE(own, 0u);
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == own)
+            break;
+        form.DispatchWithPreview(msg);
+    }
+    ::KillTimer(nullptr, own);
+}
+
+bool StyleVisible(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+} // namespace
+
+TEST_F(MenuWindowLife, AHideStopsTheSearchTypedAMomentBefore)
+{
+    struct Case {
+        const char* name;
+        bool hide;  // the click on a recent row launches it, and the launch hides the menu first
+    };
+    // Without the hide the same typing does open the search view: the check below can fail.
+    for (const Case c : {Case{"typed, then hidden", true}, Case{"typed, the menu left open", false}}) {
+        SCOPED_TRACE(c.name);
+        TMainForm form;
+        ASSERT_TRUE(form.CreateMenuWindow());
+        form.ShowMenu();
+        HWND box = ::FindWindowExW(form.handle(), nullptr, WC_EDITW, nullptr);
+        HWND results = ::FindWindowExW(form.handle(), nullptr, WC_TREEVIEWW, L"Search results");
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(results, nullptr);
+        ASSERT_FALSE(StyleVisible(results));
+
+        // "n" typed into the box: the box has the text, and the key's release arms the search's delay.
+        ::SetFocus(box);
+        ::SetWindowTextW(box, L"n");
+        MSG release{box, WM_KEYUP, 'N', static_cast<LPARAM>(0xC0000001), 0, {}};
+        form.DispatchWithPreview(release);
+        if (c.hide)
+            form.HideMenu();
+        ServeUntilOwnTimer(form, 1200);
+        form.ShowMenu();
+        EXPECT_EQ(StyleVisible(results), !c.hide);
+        ::SendMessageW(form.handle(), WM_CLOSE, 0, 0);
+        // The window's end leaves the quit message and the ending flag behind; the next case starts anew.
+        MSG quit;
+        while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        Closing = false;
+    }
+}

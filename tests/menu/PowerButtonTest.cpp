@@ -224,6 +224,27 @@ TEST_F(PowerButton, ItsLeftPartShutsDownAtOnceAndLeavesTheMenuOpen)
     }
 }
 
+TEST_F(PowerButton, ADoubleClickOnItsLeftPartShutsDownOnce)
+{
+    RecordingPower power;
+    MenuThread menu(power);
+    ASSERT_NE(menu.window(), nullptr);
+    HWND shutdown = ShutdownButton(menu.window());
+    ::SetForegroundWindow(menu.window());
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == menu.window(); }));
+    const RECT r = RectOf(shutdown);
+    const POINT at{r.left + 3, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(WaitFor([&] { return ::WindowFromPoint(at) == shutdown; }));
+    DoubleClick(at.x, at.y);
+    // A single press after it, away from the double-click's spot, shows by its own call that the
+    // double-click has been handled.
+    PressShutdownButton(menu.window(), 40);
+    const std::vector<std::string> twice{"ExitWindowsEx(8, 0)", "ExitWindowsEx(8, 0)"};
+    EXPECT_TRUE(WaitFor([&] { return power.Calls().size() >= 2; }));
+    ASSERT_TRUE(Answers(menu.window()));
+    EXPECT_EQ(power.Calls(), twice);
+}
+
 TEST_F(PowerButton, ItsArrowOpensThePowerMenuWithSleepAndHibernateOnlyWhereAllowed)
 {
     struct Case {

@@ -728,6 +728,16 @@ void DoubleClick(int x, int y)
     lastPressPoint = POINT{-100, -100};
 }
 
+void ClickStamped(int x, int y, DWORD time)
+{
+    MoveMouse(x, y);
+    INPUT click[] = {MouseInput(MOUSEEVENTF_LEFTDOWN, x, y, time), MouseInput(MOUSEEVENTF_LEFTUP, x, y, time + 10)};
+    NoteStep("SendInput: click stamped " + std::to_string(time) + " at " + std::to_string(x) + "," + std::to_string(y));
+    ::SendInput(2, click, sizeof(INPUT));
+    lastPressPoint = POINT{x, y};
+    lastPressTime = time;
+}
+
 namespace {
 
 DWORD ButtonFlag(MouseButton button, bool down)

@@ -192,6 +192,9 @@ bool HoverUntil(HWND window, POINT at, const std::function<bool()>& shown, Durat
 void Click(int x, int y, bool right = false);
 // Two clicks whose time stamps lie within the double-click time however slowly they are delivered.
 void DoubleClick(int x, int y);
+// A left click whose press and release carry the given time stamp (and 10 ms later): two such clicks
+// at one place within the double-click time pair as a double-click however late they are delivered.
+void ClickStamped(int x, int y, DWORD time);
 enum class MouseButton { Left, Right, Middle };
 void ButtonDown(MouseButton button, int x, int y);
 void ButtonUp(MouseButton button, int x, int y);
