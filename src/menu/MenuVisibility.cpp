@@ -211,7 +211,7 @@ void TMainForm::tmrForegroundCheckerTimer()
         return;
     if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground))
         return;
-    if (false) {
+    if (!Shown) {
         // The toggle hid the menu: the user asked for it, so the hide is completed wherever the
         // pointer rests (on the menu, or on the corner or the button that hid it).
         Log(L"Menu.ForegroundWatch: the toggle's hide completed");
