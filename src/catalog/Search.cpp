@@ -188,30 +188,6 @@ std::vector<std::wstring> SplitSearchPath(std::wstring_view path)
     return pieces;
 }
 
-TSearchCorpus::~TSearchCorpus()
-{
-    stopping_ = true;
-    if (builder_.joinable())
-        builder_.join();
-}
-
-void TSearchCorpus::StartBuild(HWND notify)
-{
-    if (builder_.joinable())
-        return;
-    builder_ = std::thread([this, notify]() noexcept {
-        try {
-            // Shell folders are apartment-threaded objects; this thread makes and drops its own.
-            ComInit com;
-            BuildSearchCorpus(false);
-        } catch (...) {
-            Log(L"Search.StartBuild: the corpus build failed");
-        }
-        if (notify && !stopping_)
-            ::PostMessageW(notify, WM_SEARCH_CORPUS_READY, 0, 0);
-    });
-}
-
 void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
 {
     if (!built_) {

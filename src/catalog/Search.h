@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace halvex {
@@ -47,18 +46,14 @@ using TSearchItem = TShellItem;
 
 class TSearchCorpus {
 public:
-    // Posted to the window given to StartBuild when the first build has finished.
+    // Posted to the menu window by the thread that made the first build, once it has finished.
     static constexpr UINT WM_SEARCH_CORPUS_READY = WM_APP + 20;
 
     TSearchCorpus() = default;
     TSearchCorpus(const TSearchCorpus&) = delete;
     TSearchCorpus& operator=(const TSearchCorpus&) = delete;
-    // Stops a build still running (it ends at its next folder) and waits for its thread.
-    ~TSearchCorpus();
+    ~TSearchCorpus() = default;
 
-    // Starts the first full build on a thread of its own (COM in a single-threaded apartment) unless
-    // it has been started already; `notify` is posted WM_SEARCH_CORPUS_READY when it ends.
-    void StartBuild(HWND notify);
     // The build itself, on the calling thread (which has COM initialised): all five sources, or only
     // the Start Menu. A Start Menu refresh replaces the Programs table with a new walk, so that deleted
     // and renamed shortcuts are no longer found; a full build happens only once.
@@ -94,7 +89,6 @@ private:
     std::vector<TKeyIndexEntry> keys_[SearchSourceCount];  // into keyText_; replaced with tables_
     std::atomic<bool> built_{false};
     std::atomic<bool> stopping_{false};
-    std::thread builder_;
     std::atomic<unsigned> generation_{0};  // counts the tables put in place
     unsigned resultsGeneration_ = 0;       // the count when results_ was found
     std::wstring LastQuery;

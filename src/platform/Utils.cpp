@@ -339,6 +339,9 @@ bool LaunchIdList(PCIDLIST_ABSOLUTE idList, TLaunchVerb verb) noexcept
 {
     if (verb == TLaunchVerb::RunAsAdministrator)
         return LaunchIdListAsAdministrator(idList);
+    // Without a list there is nothing to open: the shell would take the empty request for a folder.
+    if (!idList)
+        return false;
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     // No message box on failure: the caller is the menu's own thread, which a box would hold until

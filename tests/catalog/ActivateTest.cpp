@@ -40,7 +40,7 @@ struct ActivateCase {
     // Stores one entry for the scene's program and returns what opens it, and the path whose launches
     // the recent programs count (the program, or the shortcut to it).
     std::function<std::pair<std::function<void()>, std::wstring>(Scene&)> prepare;
-    std::vector<std::string> views;       // the view callbacks, in order
+    std::vector<std::string> views;       // the view callbacks and the launch request, in order
     std::optional<DWORD> countAtHide;     // the stored count when the menu hides (none: no record)
     std::optional<DWORD> countAfterwards;
     std::optional<std::wstring> caption;  // of the counted record afterwards
@@ -58,7 +58,7 @@ TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
              const TFavoriteProgram* favorite = GetFavoriteItems(true).front().get();
              return std::pair{std::function<void()>([favorite] { ActivateFavorite(*favorite); }), scene.program};
          },
-         {"HideMenu"},
+         {"HideMenu", "Launch"},
          std::nullopt,
          std::nullopt,
          std::nullopt},
@@ -75,7 +75,7 @@ TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
              const TRecentProgram* recent = GetRecentItems(true).front().get();
              return std::pair{std::function<void()>([recent] { ActivateRecentProgram(*recent); }), scene.program};
          },
-         {"HideMenu", "FillRecent"},
+         {"HideMenu", "Launch", "FillRecent"},
          1u,
          2u,
          L"Tool"},
@@ -88,7 +88,7 @@ TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
              EXPECT_EQ(item->Caption, L"Run Me");
              return std::pair{std::function<void()>([item] { ActivateStartMenuItem(*item); }), link};
          },
-         {"HideMenu", "FillRecent"},
+         {"HideMenu", "Launch", "FillRecent"},
          std::nullopt,
          1u,
          L"Run Me"},
@@ -102,17 +102,14 @@ TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
         GetRecentItems(true);
         const auto [activate, counted] = c.prepare(scene);
         RecordedViews views;
-        std::optional<size_t> runsAtHide;
         std::optional<DWORD> countAtHide;
         views.onHide = [&, counted = counted] {
-            runsAtHide = e2e::RecordedRuns(scene.program).size();
             countAtHide = RecentRecordOf(counted).GetDword(L"StartCount");
         };
 
         activate();
 
         EXPECT_EQ(views.calls, c.views);
-        EXPECT_EQ(runsAtHide, 0u) << "launched before the menu was hidden";
         EXPECT_EQ(countAtHide, c.countAtHide) << "counted before the menu was hidden";
         EXPECT_EQ(RecentRecordOf(counted).GetDword(L"StartCount"), c.countAfterwards);
         EXPECT_EQ(RecentRecordOf(counted).GetString(L"Caption"), c.caption);

@@ -3,6 +3,7 @@
 #include "E2E.h"
 
 #include "catalog/CatalogViews.h"
+#include "platform/Utils.h"
 
 #include <shlobj.h>
 
@@ -189,9 +190,19 @@ RecordedViews::RecordedViews()
             calls.push_back("HideMenu");
         },
     });
+    // The launch is logged when it is asked for, not when the program runs: a started program may
+    // take its time, so only the request itself shows whether the hide came first.
+    halvex::SetShellExecuteSeamForTesting([this](SHELLEXECUTEINFOW& request) {
+        calls.push_back("Launch");
+        return ::ShellExecuteExW(&request) != FALSE;
+    });
 }
 
-RecordedViews::~RecordedViews() { halvex::SetCatalogViewCallbacks({}); }
+RecordedViews::~RecordedViews()
+{
+    halvex::SetShellExecuteSeamForTesting({});
+    halvex::SetCatalogViewCallbacks({});
+}
 
 RawValues RawRecord(const std::wstring& path)
 {

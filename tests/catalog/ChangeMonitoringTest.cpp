@@ -189,12 +189,21 @@ TEST_P(ChangeKinds, OneRefreshNoSoonerThanTheDelay)
     Watch({Root()});
     ASSERT_TRUE(WaitArmed());
     VisitSubfolders(folder.path());
+    const auto armed = ArmCounts();  // as in WatchingResumesAfterTheRefresh
 
     const auto changed = Clock::now();
     GetParam().change(Root());
     ASSERT_TRUE(WaitForRefreshes(1)) << "no refresh followed the change";
-    EXPECT_EQ(refreshes.size(), 1u);
     EXPECT_GE(Since(changed, refreshes[0]), ShortDelay - TimerSlack) << "the refresh came before its delay";
+
+    // A second refresh for the same change would come some time after the first. A later change of
+    // our own, once the watchers are reading again, shows when everything before it has been
+    // reported: the next refresh must be its own, no sooner than its delay.
+    ASSERT_TRUE(WaitRearmed(armed));
+    const auto marked = Clock::now();
+    TouchFile(Root() + L"Marker.lnk");
+    ASSERT_TRUE(WaitForRefreshes(2)) << "the watcher stopped after the first refresh";
+    EXPECT_GE(Since(marked, refreshes[1]), ShortDelay - TimerSlack) << "the change was refreshed twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(, ChangeKinds, ::testing::ValuesIn(ChangeCases),

@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto BuildDeadline = 120s;  // a full build lists whole system folders
 
 std::wstring ParentOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
@@ -225,79 +224,6 @@ TEST(SearchCorpus, AStartMenuRefreshReplacesOnlyTheProgramsTable)
     EXPECT_EQ(corpus.Table(Files).count(L"zqxnewtool"), 0u);
 }
 
-// A window of the test thread that counts the corpus's notifications.
-class NotifyWindow {
-public:
-    NotifyWindow()
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &NotifyWindow::Procedure;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"HalvexSearchTestNotify";
-        ::RegisterClassW(&windowClass);
-        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
-        ready = 0;
-    }
-    ~NotifyWindow() { ::DestroyWindow(window_); }
-    NotifyWindow(const NotifyWindow&) = delete;
-    NotifyWindow& operator=(const NotifyWindow&) = delete;
-    HWND handle() const noexcept { return window_; }
-
-    static inline std::atomic<int> ready{0};
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == TSearchCorpus::WM_SEARCH_CORPUS_READY)
-            ++ready;
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    HWND window_ = nullptr;
-};
-
-TEST(SearchCorpus, IsBuiltOnAThreadOfItsOwnWhichTellsTheWindowWhenItIsDone)
-{
-    ComInit com;
-    Scene scene;
-    scene.Shortcut(scene.userFolder + L"\\Zqx Threaded.lnk");
-    ScopedSearchPath path(scene.pathA.path());
-    NotifyWindow window;
-    ASSERT_NE(window.handle(), nullptr);
-    {
-        TSearchCorpus corpus;
-        EXPECT_FALSE(corpus.RunSearch(L"zqx threaded")) << "answered before the build";
-
-        corpus.StartBuild(window.handle());
-        corpus.StartBuild(window.handle());  // started already: no second build
-
-        ASSERT_TRUE(e2e::WaitFor([] { return NotifyWindow::ready > 0; }, BuildDeadline));
-        EXPECT_TRUE(corpus.Built());
-        const auto results = corpus.RunSearch(L"zqx threaded");
-        ASSERT_TRUE(results);
-        ASSERT_EQ(results->size(), 1u);
-        EXPECT_EQ(results->front().Name, L"Zqx Threaded");
-        EXPECT_EQ(results->front().Source, Programs);
-    }
-    // The corpus has waited for its thread: anything it posted is in the queue now.
-    e2e::PumpMessages();
-    EXPECT_EQ(NotifyWindow::ready, 1);
-}
-
-TEST(SearchCorpus, ABuildStillRunningStopsWithTheCorpusAndTellsNobody)
-{
-    ComInit com;
-    // Enough to list that the build is still running when the corpus goes.
-    ScopedSearchPath path(SystemFolder() + L";" + SystemFolder() + L"\\..;" + SystemFolder());
-    NotifyWindow window;
-    {
-        TSearchCorpus corpus;
-        corpus.StartBuild(window.handle());
-    }
-    e2e::PumpMessages();
-    EXPECT_EQ(NotifyWindow::ready, 0);
-}
-
 RegistryKey RecentRecordOf(const std::wstring& path)
 {
     return RegistryKey(HKEY_CURRENT_USER, std::wstring(RecentKeyPath) + L"\\" + PathToKeyName(LowerCase(path)));
@@ -340,8 +266,8 @@ TEST(ActivateSearchItem, OpensTheResultAndCountsOnlyAnExistingFileUnderTheResult
         size_t runs;
     };
     const Case cases[] = {
-        {"a Start Menu shortcut", found->front(), {"HideMenu", "FillRecent"}, link, 1},
-        {"a file that is gone", goneItem, {"HideMenu"}, std::nullopt, 0},
+        {"a Start Menu shortcut", found->front(), {"HideMenu", "Launch", "FillRecent"}, link, 1},
+        {"a file that is gone", goneItem, {"HideMenu", "Launch"}, std::nullopt, 0},
         {"an item without a list", noList, {"HideMenu"}, std::nullopt, 0},
         {"a row without a result", header, {}, std::nullopt, 0},
     };
@@ -350,16 +276,11 @@ TEST(ActivateSearchItem, OpensTheResultAndCountsOnlyAnExistingFileUnderTheResult
         RedirectedHkcu hkcu;
         GetRecentItems(true);
         RecordedViews views;
-        std::optional<size_t> runsAtHide;
-        views.onHide = [&] { runsAtHide = e2e::RecordedRuns(program).size(); };
         const size_t runsBefore = e2e::RecordedRuns(program).size();
 
         ActivateSearchItem(c.item);
 
-        EXPECT_EQ(views.calls, c.views);
-        if (!c.views.empty()) {
-            EXPECT_EQ(runsAtHide, runsBefore) << "launched before the menu was hidden";
-        }
+        EXPECT_EQ(views.calls, c.views) << "the hide comes before the launch is asked for";
         const TRecentList& recent = GetRecentItems(true);
         if (c.recorded) {
             ASSERT_EQ(recent.size(), 1u);

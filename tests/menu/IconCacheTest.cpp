@@ -40,6 +40,7 @@ public:
     TIconCache* cache = nullptr;
     std::vector<std::wstring> handedOver;  // the keys, in order
     std::vector<bool> repainted;           // whether the row that asked was found and repainted
+    int corpusReady = 0;                   // how often the worker said the search corpus was built
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
@@ -52,6 +53,8 @@ private:
             self->repainted.push_back(handOver.Request->Tree->RepaintRow(handOver.Request->Node));
             return 0;
         }
+        if (self && message == TSearchCorpus::WM_SEARCH_CORPUS_READY)
+            ++self->corpusReady;
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
 
@@ -222,8 +225,57 @@ TEST_F(IconCacheTest, StoppingWhileRequestsWaitEndsTheWorkerWithoutServingThemAl
     int smallIndex = 0, bigIndex = 0;
     for (int i = 0; i < 200; ++i)
         cache_.QueueIconRequest(icon, L"key " + std::to_wstring(i), smallIndex, bigIndex, list_, node->Serial);
+    // The worker builds the search corpus before it serves any request: the stop must come while it
+    // is working through the queue.
+    ASSERT_TRUE(e2e::WaitFor([&] { return !window_.handedOver.empty(); }, std::chrono::seconds(120)));
+    const size_t served = window_.handedOver.size();
+    const unsigned extracted = cache_.Extractions();
     Closing = true;
     cache_.StopWorker();  // returns: the worker has ended, its hand-over delivered meanwhile
     Closing = false;
-    EXPECT_LT(window_.handedOver.size(), 200u);
+    // At most the one it was extracting when the stop came: neither extracted nor handed over.
+    EXPECT_LE(cache_.Extractions(), extracted + 1) << "of 200 requests";
+    EXPECT_LE(window_.handedOver.size(), served + 1);
+}
+
+TEST_F(IconCacheTest, TheWorkerBuildsTheSearchCorpusFirstAndSaysSoOnce)
+{
+    EXPECT_FALSE(corpus_.Built());
+    cache_.StartWorker();
+    ASSERT_TRUE(e2e::WaitFor([&] { return window_.corpusReady > 0; }, std::chrono::seconds(120)));
+    EXPECT_TRUE(corpus_.Built());
+    // A request served afterwards shows that the worker went on to the queue without a second word.
+    TNodeData* node = nullptr;
+    AddRow(node);
+    int smallIndex = 0, bigIndex = 0;
+    cache_.QueueIconRequest(IconFile(L"after.ico", RGB(0, 0, 128)), L"after", smallIndex, bigIndex, list_,
+                            node->Serial);
+    ASSERT_TRUE(e2e::WaitFor([&] { return window_.handedOver.size() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(window_.corpusReady, 1);
+}
+
+TEST(IconCacheWorker, ABuildStillRunningStopsWithTheWorkerAndTellsNobody)
+{
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Enough to list that the build is still running when the worker is stopped.
+    wchar_t system[MAX_PATH];
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring folder = system;
+    wchar_t path[32767];
+    const DWORD length = ::GetEnvironmentVariableW(L"PATH", path, 32767);
+    ::SetEnvironmentVariableW(L"PATH", (folder + L";" + folder + L"\\..;" + folder).c_str());
+    HandOverWindow window;
+    {
+        TSearchCorpus corpus;
+        TIconCache cache;
+        window.cache = &cache;
+        cache.Create(window.handle(), corpus);
+        cache.StartWorker();
+        cache.StopWorker();
+        EXPECT_FALSE(corpus.Built());
+    }
+    ::SetEnvironmentVariableW(L"PATH", length > 0 ? path : nullptr);
+    e2e::PumpMessages();
+    EXPECT_EQ(window.corpusReady, 0);
+    ::CoUninitialize();
 }
