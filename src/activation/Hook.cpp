@@ -48,16 +48,23 @@ public:
     {
         HWND window = ::WindowFromPoint(point);
         found = window != nullptr;
-        if (!window)
-            return false;
-        // The buffer holds 20 characters, the terminator included: GetClassNameW cuts a longer name
-        // to its first 19 characters, which are exactly "ImmersiveSwitchList", so a longer class name
-        // that begins so matches too. One that only begins like it ("ImmersiveSwitch") does not.
-        wchar_t className[20] = {};
-        ::GetClassNameW(window, className, 20);
-        return std::wcscmp(className, L"ImmersiveSwitchList") == 0;
+        return window && IsSwitchListWindow(window);
     }
 };
+
+} // namespace
+
+bool IsSwitchListWindow(HWND window) noexcept
+{
+    // The buffer holds 20 characters, the terminator included: GetClassNameW cuts a longer name to
+    // its first 19 characters, which are exactly "ImmersiveSwitchList", so a longer class name that
+    // begins so matches too. One that only begins like it ("ImmersiveSwitch") does not.
+    wchar_t className[20] = {};
+    ::GetClassNameW(window, className, 20);
+    return std::wcscmp(className, L"ImmersiveSwitchList") == 0;
+}
+
+namespace {
 
 RealHookSystem RealSystem;
 std::atomic<IHookSystem*> HookSystem{&RealSystem};

@@ -64,6 +64,10 @@ void StopHooks() noexcept;
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) noexcept;
 LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam) noexcept;
 
+// Whether a window is the Windows 8 app switcher's tile list, by its class name: the first 19
+// characters of the name are "ImmersiveSwitchList".
+[[nodiscard]] bool IsSwitchListWindow(HWND window) noexcept;
+
 // The system calls behind the hook procedures; a benchmark swaps in its own to count instead of post.
 // Null restores the real ones. Not to be changed while hooks are installed.
 void SetHookSystem(IHookSystem* system) noexcept;

@@ -21,7 +21,9 @@
 using namespace halvex;
 
 // Every allocation of the test program is counted, so that a test can show that the hook procedures
-// make none.
+// make none. The replacements pair malloc with free; the compiler, seeing free where it inlined a
+// delete of memory from operator new, would take that for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> Allocations{0};
 }
@@ -451,5 +453,37 @@ TEST(MouseHook, DecidesEachRelease)
         EXPECT_EQ(MouseEvent(c.message, c.at, system), acts ? HookVerdict::Swallow : HookVerdict::Pass);
         EXPECT_EQ(system.toggles, c.toggles);
         EXPECT_EQ(system.delayed, c.delayed ? std::vector<DWORD>{100} : std::vector<DWORD>{});
+    }
+}
+
+// The switcher is recognised by a real window's class name, read into a buffer too short for
+// anything past "ImmersiveSwitchList".
+TEST(SwitchList, IsRecognisedByTheFirstNineteenCharactersOfTheClassName)
+{
+    struct Case {
+        const wchar_t* className;
+        bool recognised;
+    };
+    const Case cases[] = {
+        {L"ImmersiveSwitchList", true},
+        {L"ImmersiveSwitchListTiles", true},  // cut to its first 19 characters
+        {L"ImmersiveSwitchLis", false},
+        {L"ImmersiveSwitch", false},
+        {L"immersiveswitchlist", false},
+        {L"Shell_TrayWnd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.className)));
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = ::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = c.className;
+        ASSERT_NE(::RegisterClassW(&windowClass), 0);
+        HWND window = ::CreateWindowExW(0, c.className, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        windowClass.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(IsSwitchListWindow(window), c.recognised);
+        ::DestroyWindow(window);
+        ::UnregisterClassW(c.className, windowClass.hInstance);
     }
 }
