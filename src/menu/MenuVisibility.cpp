@@ -209,8 +209,10 @@ void TMainForm::tmrForegroundCheckerTimer()
     HWND foreground = ::GetForegroundWindow();
     if (!foreground || foreground == handle())
         return;
-    if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground))
+    if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground)) {
+        Log(L"Menu.ForegroundWatch: kept open behind Options or About");
         return;
+    }
     if (!Shown) {
         // The toggle hid the menu: the user asked for it, so the hide is completed wherever the
         // pointer rests (on the menu, or on the corner or the button that hid it).

@@ -2,6 +2,7 @@
 // settings seeded in the registry. The test's own hooks, installed before the menu's, see only what
 // the menu lets through; the menu's visibility shows its toggles.
 
+#include "EndToEndFixture.h"
 #include "HookWatch.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ struct Seed {
     bool rightWin = false;
 };
 
-class Hooks : public ::testing::Test {
+class Hooks : public EndToEnd {
 protected:
     void SetUp() override
     {
@@ -24,7 +25,7 @@ protected:
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         log_.emplace(std::wstring(temp) + L"halvex-hooks.log");
-        HalvexSettingsKey().Delete();
+        EndToEnd::SetUp();
         ASSERT_TRUE(older_.installed());
         taskbar_.emplace();
     }
@@ -32,7 +33,7 @@ protected:
     {
         menu_.Stop();
         log_.reset();
-        HalvexSettingsKey().Delete();
+        EndToEnd::TearDown();
     }
 
     static void SeedSettings(const Seed& seed)

@@ -2,6 +2,7 @@
 // default favorite of a first-time user.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,22 @@ DWORD RunToEnd(const std::wstring& exe, const std::vector<std::wstring>& argumen
     return code.value_or(~0u);
 }
 
-class Install : public ::testing::Test {
+class Install : public EndToEnd {
 protected:
-    void SetUp() override { Clean(); }
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        VerbKey.Delete();
+    }
     void TearDown() override
     {
-        Clean();
+        EndToEnd::TearDown();
+        VerbKey.Delete();
         if (!copiedExe_.empty()) {
             ::DeleteFileW(copiedExe_.c_str());
             ::RemoveDirectoryW(FolderOf(copiedExe_).c_str());
         }
     }
-    static void Clean()
-    {
-        HalvexSettingsKey().Delete();
-        VerbKey.Delete();
-    }
-
     // A copy of the program in a folder whose name has blanks and capitals.
     std::wstring ExeInFolderWithBlanks()
     {

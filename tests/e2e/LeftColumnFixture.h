@@ -4,6 +4,7 @@
 // reaches its left column's lists.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 
 #include <commctrl.h>
 
@@ -46,28 +47,20 @@ private:
     std::optional<std::wstring> before_;
 };
 
-class LeftColumn : public ::testing::Test {
+class LeftColumn : public EndToEnd {
 protected:
     void SetUp() override
     {
-        HalvexSettingsKey().Delete();
-        EmptyFolder(UserProgramsFolder());
-        EmptyFolder(CommonProgramsFolder());
+        EndToEnd::SetUp();
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         apps_ = std::wstring(temp) + L"Halvex Apps\\";
         EmptyFolder(apps_);
-        // Each test starts with the pointer away from where the menu shows: one resting on the menu
-        // keeps it open (its watch brings a hidden menu back), and it is not to rest wherever the
-        // previous test left it.
-        MoveMouseAway();
     }
     void TearDown() override
     {
         menu_.Stop();
-        HalvexSettingsKey().Delete();
-        EmptyFolder(UserProgramsFolder());
-        EmptyFolder(CommonProgramsFolder());
+        EndToEnd::TearDown();
         EmptyFolder(apps_);
     }
 
@@ -191,14 +184,6 @@ protected:
     {
         ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
         return WaitFor([&] { return IsShown(window_); }) && Answers(window_);
-    }
-
-    // Clicks a point once the window meant to get the click is the one there: a window just shown
-    // again may take a moment to be back in its place on a loaded machine.
-    static void ClickOn(HWND window, POINT at)
-    {
-        EXPECT_TRUE(WaitFor([&] { return ::WindowFromPoint(at) == window; })) << "another window is at the point";
-        Click(at.x, at.y);
     }
 
     TaskbarStandIn taskbar_;

@@ -2,6 +2,7 @@
 // foreground watch that closes it when the user turns to another window.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,11 @@ RunningMenu StartMenu()
     return menu;
 }
 
+class MenuWindow : public EndToEnd {};
+
 } // namespace
 
-TEST(MenuWindow, OpensBesideTheTaskbarOnEachEdge)
+TEST_F(MenuWindow, OpensBesideTheTaskbarOnEachEdge)
 {
     struct Case {
         const wchar_t* edge;
@@ -74,7 +77,7 @@ TEST(MenuWindow, OpensBesideTheTaskbarOnEachEdge)
     }
 }
 
-TEST(MenuWindow, TheToggleMessageHidesAndShowsTheMenu)
+TEST_F(MenuWindow, TheToggleMessageHidesAndShowsTheMenu)
 {
     TaskbarStandIn taskbar;
     RunningMenu menu = StartMenu();
@@ -92,14 +95,29 @@ TEST(MenuWindow, TheToggleMessageHidesAndShowsTheMenu)
     EXPECT_EQ(r.bottom - r.top, MenuHeight);
 }
 
-class ForegroundWatch : public ::testing::Test {
+class ForegroundWatch : public EndToEnd {
 protected:
     void SetUp() override
     {
+        EndToEnd::SetUp();
         menu_ = StartMenu();
         ASSERT_NE(menu_.window, nullptr);
     }
+    void TearDown() override
+    {
+        menu_.process.Stop();
+        EndToEnd::TearDown();
+    }
 
+    static std::wstring LogPath()
+    {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        return std::wstring(temp) + L"halvex-foreground-watch.log";
+    }
+
+    // What the watch decided, in the menu's own words: the foreground's moves are too quick to see.
+    ProgramLog log_{LogPath()};
     TaskbarStandIn taskbar_;
     RunningMenu menu_;
 };
@@ -140,6 +158,11 @@ TEST_F(ForegroundWatch, BringsTheMenuBackWhenAWindowUnderThePointerTakesTheForeg
     MoveMouse(r.left + 100, ScreenHeight() - 10);
     TestWindow other(ScreenWidth() - 400, 50, 300, 200);
     other.Activate();
+    // The other window took the foreground, and the watch took it back: the watch says so only when
+    // another window was in front.
+    EXPECT_TRUE(WaitFor([&] {
+        return log_.Count("Menu.ForegroundWatch: brought back to the front, the pointer rests on the menu") > 0;
+    }, 5s)) << "the watch never saw the other window in front; the log:\n" << log_.Text();
     EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == menu_.window; }, 5s));
     EXPECT_TRUE(IsShown(menu_.window));
 }

@@ -1,10 +1,14 @@
-// The Options dialog inside the running program (the options host: the real program with a way in
-// to the dialog until the menu's right column has its Options entry), driven as a user drives it,
-// and what its OK does to the registry, the Run entry and the hook thread.
+// The Options dialog of the running program, opened from the menu's right column and driven as a
+// user drives it, and what its OK does to the registry, the Run entry and the hook thread.
 
+#include "EndToEndFixture.h"
 #include "HookWatch.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace e2e;
 
@@ -13,8 +17,6 @@ namespace {
 constexpr wchar_t RunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t RunValue[] = L"Halvex Start Menu";
 constexpr wchar_t OptionsCaption[] = L"Halvex Start Menu Options";
-
-std::wstring OptionsHostExe() { return FromBuildPath(OPTIONS_HOST_EXE_PATH); }
 
 RegistryKey RunEntryKey() { return {HKEY_CURRENT_USER, RunKey}; }
 void DeleteRunEntry() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, RunKey, RunValue); }
@@ -27,20 +29,20 @@ std::vector<HWND> Children(HWND parent)
     return children;
 }
 
-// Through the host's own thread, with a deadline: a host that stops answering fails the test instead
-// of holding it up.
+// Through the program's own thread, with a deadline: a program that stops answering fails the test
+// instead of holding it up.
 bool IsChecked(HWND box)
 {
     DWORD_PTR state = 0;
     const bool answered =
         ::SendMessageTimeoutW(box, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state) != 0;
-    EXPECT_TRUE(answered) << "the options host does not answer";
+    EXPECT_TRUE(answered) << "the program does not answer";
     return state == BST_CHECKED;
 }
 void Press(HWND button)
 {
     EXPECT_TRUE(::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr) != 0)
-        << "the options host does not answer";
+        << "the program does not answer";
 }
 
 // Saves the whole screen as a 24-bit BMP beside the test executable, for a person to look at.
@@ -83,18 +85,20 @@ void SaveScreenshot(const std::wstring& name)
     ::ReleaseDC(nullptr, screen);
 }
 
-class Options : public ::testing::Test {
+class Options : public EndToEnd {
 protected:
     void SetUp() override
     {
-        HalvexSettingsKey().Delete();
+        EndToEnd::SetUp();
         DeleteRunEntry();
         ASSERT_TRUE(older_.installed());
     }
     void TearDown() override
     {
-        host_.Stop();
-        HalvexSettingsKey().Delete();
+        if (HasFailure())
+            std::fprintf(stderr, "the program's log:\n%s", log_.Text().c_str());
+        program_.Stop();
+        EndToEnd::TearDown();
         DeleteRunEntry();
         for (const std::wstring& folder : copies_) {
             EmptyFolder(folder);
@@ -102,36 +106,45 @@ protected:
         }
     }
 
-    void StartHost(const std::wstring& exe, int expectedThreads)
+    void StartProgram(const std::wstring& exe, int expectedThreads)
     {
-        host_.Stop();
-        host_ = Process::Start(exe);
-        menu_ = WaitForWindow({host_.id(), L"THalvexForm", true});
+        program_.Stop();
+        program_ = Process::Start(exe);
+        menu_ = WaitForWindow({program_.id(), L"THalvexForm", true});
         ASSERT_NE(menu_, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return HookThreads(host_.id()) == expectedThreads; }))
-            << HookThreads(host_.id()) << " hook threads";
+        ASSERT_TRUE(WaitFor([&] { return HookThreads(program_.id()) == expectedThreads; }))
+            << HookThreads(program_.id()) << " hook threads";
     }
 
-    // Opens the dialog as the right column's entry does and waits for it on screen; its controls in
-    // creation (tab) order.
+    // Opens the dialog with a click on the right column's "Options" (the menu shown first, when a
+    // toggle has hidden it) and waits for it on screen; its controls in creation (tab) order.
     HWND OpenOptions()
     {
-        HWND opener = nullptr;
-        WaitFor([&] {
-            for (HWND w = ::FindWindowExW(HWND_MESSAGE, nullptr, L"HalvexOptionsOpener", nullptr); w;
-                 w = ::FindWindowExW(HWND_MESSAGE, w, L"HalvexOptionsOpener", nullptr)) {
-                DWORD process = 0;
-                ::GetWindowThreadProcessId(w, &process);
-                if (process == host_.id())
-                    opener = w;
-            }
-            return opener != nullptr;
-        });
-        if (!opener || !::PostMessageW(opener, WM_APP, 0, 0))
+        if (!IsShown(menu_)) {
+            ::PostMessageW(menu_, WM_TOGGLE_MENU, 0, Marker);
+            if (!WaitFor([&] { return IsShown(menu_); }))
+                return nullptr;
+        }
+        HWND places = ::FindWindowExW(::FindWindowExW(menu_, nullptr, L"THalvexRightMenu", nullptr), nullptr,
+                                      WC_LISTVIEWW, L"Places");
+        const auto rows = ReadListView(places);
+        const auto options = std::find(rows.begin(), rows.end(), L"Options");
+        if (options == rows.end())
             return nullptr;
+        // The rows' height, from the list's own measure of one row and of two.
+        const auto one = static_cast<DWORD>(::SendMessageW(places, LVM_APPROXIMATEVIEWRECT, 1, MAKELPARAM(-1, -1)));
+        const auto two = static_cast<DWORD>(::SendMessageW(places, LVM_APPROXIMATEVIEWRECT, 2, MAKELPARAM(-1, -1)));
+        const int rowHeight = HIWORD(two) - HIWORD(one);
+        const RECT list = RectOf(places);
+        ::SetForegroundWindow(menu_);
+        // A click soon after the last one on the same row would pair with it as a double-click, which
+        // the list takes as no new press (as for a person's double-click, which opens the dialog once).
+        Pause(Duration(::GetDoubleClickTime()) + 100ms);
+        ClickOn(places, POINT{list.left + 20,
+                              list.top + static_cast<int>(options - rows.begin()) * rowHeight + rowHeight / 2});
         HWND dialog = nullptr;
         WaitFor([&] {
-            for (HWND w : FindWindows({host_.id(), L"", true}))
+            for (HWND w : FindWindows({program_.id(), L"", true}))
                 if (TextOf(w) == OptionsCaption)
                     dialog = w;
             return dialog != nullptr;
@@ -150,23 +163,31 @@ protected:
         return dialog;
     }
 
-    // Copies the host into a folder (with blanks in its path) of the prefix's Program Files.
-    std::wstring CopyHost(const std::wstring& folderName)
+    // Copies the program into a folder (with blanks in its path) of the prefix's Program Files.
+    std::wstring CopyProgram(const std::wstring& folderName)
     {
         wchar_t programFiles[MAX_PATH] = {};
         ::GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
         const std::wstring folder = std::wstring(programFiles) + L"\\" + folderName;
         ::CreateDirectoryW(folder.c_str(), nullptr);
         copies_.push_back(folder);
-        const std::wstring exe = folder + L"\\OptionsHost.exe";
-        EXPECT_TRUE(::CopyFileW(OptionsHostExe().c_str(), exe.c_str(), FALSE));
+        const std::wstring exe = folder + L"\\Halvex.exe";
+        EXPECT_TRUE(::CopyFileW(HalvexExe().c_str(), exe.c_str(), FALSE));
         return exe;
     }
 
+    static std::wstring LogPath()
+    {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        return std::wstring(temp) + L"halvex-options.log";
+    }
+
+    ProgramLog log_{LogPath()};  // the programs started inherit it
     OlderHook older_;
     TaskbarStandIn taskbar_;
     FrontWindow front_;
-    Process host_;
+    Process program_;
     HWND menu_ = nullptr;
     HWND chkAutostart = nullptr, chkClick = nullptr, chkWinButton = nullptr, chkWinKeyRight = nullptr;
     HWND btnOK = nullptr, btnCancel = nullptr;
@@ -177,7 +198,7 @@ protected:
 
 TEST_F(Options, TheDialogShowsItsControlsCentredOverTheMenuAndIsTheSameWindowEachTime)
 {
-    StartHost(OptionsHostExe(), 0);
+    StartProgram(HalvexExe(), 0);
     HWND dialog = OpenOptions();
     ASSERT_NE(dialog, nullptr);
 
@@ -196,8 +217,8 @@ TEST_F(Options, TheDialogShowsItsControlsCentredOverTheMenuAndIsTheSameWindowEac
     const RECT d = RectOf(dialog), m = RectOf(menu_);
     EXPECT_NEAR((d.left + d.right) / 2, (m.left + m.right) / 2, 1);
     EXPECT_NEAR((d.top + d.bottom) / 2, (m.top + m.bottom) / 2, 1);
-    EXPECT_EQ(::GetForegroundWindow(), dialog);
-    EXPECT_TRUE(IsShown(menu_)) << "the menu closed behind its dialog";
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == dialog; }));
+    ExpectTheWatchToKeepTheMenuOpen(menu_, log_);
     // For a person to look at: build/x86_64/tests/options-dialog.bmp.
     SaveScreenshot(L"options-dialog.bmp");
 
@@ -212,7 +233,7 @@ TEST_F(Options, TheDialogShowsItsControlsCentredOverTheMenuAndIsTheSameWindowEac
 TEST_F(Options, TheAutostartBoxShowsTheRunEntryNotTheStoredSetting)
 {
     HalvexSettingsKey().SetDword(L"AutoStart", 1);
-    StartHost(OptionsHostExe(), 0);
+    StartProgram(HalvexExe(), 0);
     struct Case {
         const char* name;
         bool runEntry;
@@ -235,7 +256,7 @@ TEST_F(Options, TheAutostartBoxShowsTheRunEntryNotTheStoredSetting)
 TEST_F(Options, OkWithEveryActivationBoxClearedStopsTheHookThreadAndTickingOneStartsANewOne)
 {
     HalvexSettingsKey().SetDword(L"OverrideLeftWinClick", 1);
-    StartHost(OptionsHostExe(), 1);
+    StartProgram(HalvexExe(), 1);
 
     HWND dialog = OpenOptions();
     ASSERT_NE(dialog, nullptr);
@@ -246,11 +267,11 @@ TEST_F(Options, OkWithEveryActivationBoxClearedStopsTheHookThreadAndTickingOneSt
     const RECT ok = RectOf(btnOK);
     Click((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(dialog); }));
-    EXPECT_TRUE(WaitFor([&] { return HookThreads(host_.id()) == 0; })) << "the hook thread still runs";
+    EXPECT_TRUE(WaitFor([&] { return HookThreads(program_.id()) == 0; })) << "the hook thread still runs";
     EXPECT_EQ(HalvexSettingsKey().GetDword(L"OverrideLeftWinClick"), 0u);
     EXPECT_EQ(HalvexSettingsKey().GetDword(L"AutoStart"), 0u);
     SettleHidden(menu_, front_);
-    ASSERT_TRUE(older_.TakeUntilMarker());  // the clicks on the dialog
+    ASSERT_TRUE(older_.TakeUntilMarker());  // the clicks on the menu and the dialog
     PressKey(VK_LWIN);
     auto seen = older_.TakeUntilMarker();
     ASSERT_TRUE(seen);
@@ -260,9 +281,10 @@ TEST_F(Options, OkWithEveryActivationBoxClearedStopsTheHookThreadAndTickingOneSt
     EXPECT_FALSE(IsChecked(chkWinButton));
     Press(chkWinButton);
     Press(btnOK);
-    EXPECT_TRUE(WaitFor([&] { return HookThreads(host_.id()) == 1; })) << "no new hook thread";
+    EXPECT_TRUE(WaitFor([&] { return HookThreads(program_.id()) == 1; })) << "no new hook thread";
     EXPECT_EQ(HalvexSettingsKey().GetDword(L"OverrideLeftWinClick"), 1u);
     SettleHidden(menu_, front_);
+    ASSERT_TRUE(older_.TakeUntilMarker());  // the click that opened the dialog
     PressKey(VK_LWIN);
     EXPECT_TRUE(WaitFor([&] { return IsShown(menu_); })) << "the new thread's hook did not open the menu";
     seen = older_.TakeUntilMarker();
@@ -273,7 +295,7 @@ TEST_F(Options, OkWithEveryActivationBoxClearedStopsTheHookThreadAndTickingOneSt
 TEST_F(Options, StoppingAndStartingTheHooksQuicklyTwiceLeavesOneWorkingSet)
 {
     HalvexSettingsKey().SetDword(L"OverrideLeftWinClick", 1);
-    StartHost(OptionsHostExe(), 1);
+    StartProgram(HalvexExe(), 1);
     for (int round = 0; round < 2; ++round) {
         for (bool on : {false, true}) {
             ASSERT_NE(OpenOptions(), nullptr);
@@ -282,21 +304,22 @@ TEST_F(Options, StoppingAndStartingTheHooksQuicklyTwiceLeavesOneWorkingSet)
             Press(btnOK);
         }
     }
-    EXPECT_TRUE(WaitFor([&] { return HookThreads(host_.id()) == 1; }))
-        << HookThreads(host_.id()) << " hook threads";
+    EXPECT_TRUE(WaitFor([&] { return HookThreads(program_.id()) == 1; }))
+        << HookThreads(program_.id()) << " hook threads";
     SettleHidden(menu_, front_);
+    ASSERT_TRUE(older_.TakeUntilMarker());  // the clicks that opened the dialog
     PressKey(VK_LWIN);
     EXPECT_TRUE(WaitFor([&] { return IsShown(menu_); })) << "the tap did not open the menu";
     const auto seen = older_.TakeUntilMarker();
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->empty()) << Describe(*seen);
-    EXPECT_EQ(HookThreads(host_.id()), 1);
+    EXPECT_EQ(HookThreads(program_.id()), 1);
 }
 
 TEST_F(Options, CancelEscapeAndTheCloseBoxChangeNothing)
 {
     HalvexSettingsKey().SetDword(L"OverrideLeftWinClick", 1);
-    StartHost(OptionsHostExe(), 1);
+    StartProgram(HalvexExe(), 1);
     struct Case {
         const char* name;
         void (*close)(HWND dialog, HWND cancel);
@@ -321,7 +344,7 @@ TEST_F(Options, CancelEscapeAndTheCloseBoxChangeNothing)
         EXPECT_FALSE(HalvexSettingsKey().GetDword(L"OverrideMouseClick").has_value());
         EXPECT_EQ(HalvexSettingsKey().GetDword(L"OverrideLeftWinClick"), 1u);
         EXPECT_FALSE(RunEntryKey().GetString(RunValue).has_value());
-        EXPECT_EQ(HookThreads(host_.id()), 1);
+        EXPECT_EQ(HookThreads(program_.id()), 1);
         // Shown again, the boxes show the settings as they were.
         ASSERT_EQ(OpenOptions(), dialog);
         EXPECT_FALSE(IsChecked(chkAutostart));
@@ -334,7 +357,7 @@ TEST_F(Options, CancelEscapeAndTheCloseBoxChangeNothing)
 
 TEST_F(Options, TabAndTheArrowKeysMoveBetweenTheControls)
 {
-    StartHost(OptionsHostExe(), 0);
+    StartProgram(HalvexExe(), 0);
     HWND dialog = OpenOptions();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([&] { return FocusOf(dialog) == chkAutostart; })) << "the first box has no focus";
@@ -372,8 +395,8 @@ TEST_F(Options, OkWritesTheQuotedPathAndRepairsItAfterTheProgramMoved)
     };
     for (const Case c : {Case{L"Halvex Test"}, Case{L"Halvex Moved"}}) {
         SCOPED_TRACE(std::string(c.folder, c.folder + wcslen(c.folder)));
-        const std::wstring exe = CopyHost(c.folder);
-        StartHost(exe, 0);
+        const std::wstring exe = CopyProgram(c.folder);
+        StartProgram(exe, 0);
         HWND dialog = OpenOptions();
         ASSERT_NE(dialog, nullptr);
         if (!IsChecked(chkAutostart))
@@ -382,10 +405,10 @@ TEST_F(Options, OkWritesTheQuotedPathAndRepairsItAfterTheProgramMoved)
         EXPECT_TRUE(WaitFor([&] { return RunEntryKey().GetString(RunValue) == L"\"" + exe + L"\""; }))
             << "the Run entry holds " << Narrow(RunEntryKey().GetString(RunValue).value_or(L"nothing"));
         EXPECT_EQ(HalvexSettingsKey().GetDword(L"AutoStart"), 1u);
-        host_.Stop();
+        program_.Stop();
     }
     // And cleared, OK removes it.
-    StartHost(OptionsHostExe(), 0);
+    StartProgram(HalvexExe(), 0);
     ASSERT_NE(OpenOptions(), nullptr);
     ASSERT_TRUE(IsChecked(chkAutostart));
     Press(chkAutostart);

@@ -2,6 +2,7 @@
 // blanks arrives in pieces.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 
 #include <commctrl.h>
 
@@ -33,11 +34,11 @@ std::optional<DWORD> RunPin(const std::wstring& exe, const std::wstring& path)
     return pin.WaitForExit(15s);
 }
 
-class Pin : public ::testing::Test {
+class Pin : public EndToEnd {
 protected:
     void SetUp() override
     {
-        HalvexSettingsKey().Delete();
+        EndToEnd::SetUp();
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         folder_ = std::wstring(temp) + L"Pin Test Folder\\";
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        HalvexSettingsKey().Delete();
+        EndToEnd::TearDown();
         EmptyFolder(folder_);
         ::RemoveDirectoryW(folder_.c_str());
     }

@@ -24,11 +24,11 @@ LRESULT CALLBACK RecordKeys(int code, WPARAM message, LPARAM data)
     return ::CallNextHookEx(nullptr, code, message, data);
 }
 
-class RightColumn : public LeftColumn {
+class RightColumn : public LoggedLeftColumn {
 protected:
     void TearDown() override
     {
-        LeftColumn::TearDown();
+        LoggedLeftColumn::TearDown();
         RegistryKey(HKEY_CURRENT_USER, SiblingProductKey).Delete();
     }
 
@@ -131,13 +131,15 @@ TEST_F(RightColumn, OptionsAndAboutLeaveTheMenuOpenAndAPageHidesIt)
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(TextOf(options), L"Halvex Start Menu Options");
     EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == options; }));
-    EXPECT_TRUE(IsShown(window_));
+    ExpectTheWatchToKeepTheMenuOpen(window_, *log_);
     ::SendMessageW(options, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(options); }));
     EXPECT_TRUE(IsShown(window_));
     ClickTheViewButtonAndBack();
 
     ClickPlace(L"About the program");
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == WaitForWindow({menu_.id(), L"TForm3", true}); }));
+    ExpectTheWatchToKeepTheMenuOpen(window_, *log_);
     ClickTheViewButtonAndBack();
 
     ClickPlace(L"Speed up your pc");
@@ -250,7 +252,7 @@ TEST_F(RightColumn, AboutIsOneWindowInFrontOfTheOpenMenuThatEscapeHides)
     EXPECT_NEAR(Centre(frame).y, Centre(menu).y, 1);
     EXPECT_EQ(frame.left, std::max<LONG>(0, (menu.left + menu.right - (frame.right - frame.left)) / 2));
     EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == about; }));
-    EXPECT_TRUE(IsShown(window_));
+    ExpectTheWatchToKeepTheMenuOpen(window_, *log_);
 
     // Its addresses open the vendor's pages; the e-mail address opens the support page.
     for (const wchar_t* link : {L"www.tervane.com", L"support@tervane.com"})
@@ -268,7 +270,7 @@ TEST_F(RightColumn, AboutIsOneWindowInFrontOfTheOpenMenuThatEscapeHides)
     ClickPlace(L"About the program");
     EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == about; }));
     EXPECT_EQ(FindWindows({menu_.id(), L"TForm3", false}), std::vector<HWND>{about});
-    EXPECT_TRUE(IsShown(window_));
+    ExpectTheWatchToKeepTheMenuOpen(window_, *log_);
     PressKey(VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(about); }));
 }

@@ -6,6 +6,7 @@
 // the button is checked by its window tree and rectangles, never by the screen's pixels.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 #include "HookWatch.h"
 #include "taskbar/StandInProtocol.h"
 
@@ -91,9 +92,11 @@ bool PlacedInBottomTaskbar(HWND tray)
            Same(b.bandRect, {45, 0, ScreenWidth() - standin::NotificationAreaLength, 40});
 }
 
+class StartButton : public EndToEnd {};
+
 } // namespace
 
-TEST(StartButton, StandsAtTheTaskbarsNearEndWithTheBandsMovedAside)
+TEST_F(StartButton, StandsAtTheTaskbarsNearEndWithTheBandsMovedAside)
 {
     struct Case {
         const wchar_t* edge;
@@ -132,7 +135,7 @@ TEST(StartButton, StandsAtTheTaskbarsNearEndWithTheBandsMovedAside)
     }
 }
 
-TEST(StartButton, TakesABandBackAsideWheneverTheTaskbarPutsItAtItsEdge)
+TEST_F(StartButton, TakesABandBackAsideWheneverTheTaskbarPutsItAtItsEdge)
 {
     TaskbarStandIn taskbar;
     RunningMenu menu = StartMenu();
@@ -154,7 +157,7 @@ TEST(StartButton, TakesABandBackAsideWheneverTheTaskbarPutsItAtItsEdge)
 // The program's end gives the bands their place back, whichever way it ends. Before the end, the
 // program's thread is held still while a band is put where the test wants it, so that the 10-ms tick
 // cannot move it first; the end's message then comes before any tick.
-TEST(StartButton, GivesTheBandsTheirPlaceBackWhenTheProgramEnds)
+TEST_F(StartButton, GivesTheBandsTheirPlaceBackWhenTheProgramEnds)
 {
     enum class Ending { Close, EndSession };
     struct Case {
@@ -209,7 +212,7 @@ TEST(StartButton, GivesTheBandsTheirPlaceBackWhenTheProgramEnds)
     }
 }
 
-TEST(StartButton, FollowsTheTaskbarToAnotherEdgeWhileTheMenuRuns)
+TEST_F(StartButton, FollowsTheTaskbarToAnotherEdgeWhileTheMenuRuns)
 {
     struct Case {
         const char* name;
@@ -256,7 +259,7 @@ TEST(StartButton, FollowsTheTaskbarToAnotherEdgeWhileTheMenuRuns)
 // The button's tick places the menu again when the taskbar moves, and remembers the foreground window
 // then. With the menu itself in front at that moment, Escape must still leave the menu hidden: it
 // gives the foreground back to the window before the menu, never to the menu.
-TEST(StartButton, EscapeAfterTheTaskbarMovedUnderTheOpenMenuLeavesItHidden)
+TEST_F(StartButton, EscapeAfterTheTaskbarMovedUnderTheOpenMenuLeavesItHidden)
 {
     HalvexSettingsKey().Delete();
     TaskbarStandIn taskbar;
@@ -278,7 +281,7 @@ TEST(StartButton, EscapeAfterTheTaskbarMovedUnderTheOpenMenuLeavesItHidden)
     HalvexSettingsKey().Delete();
 }
 
-TEST(StartButton, ComesBackEachTimeTheShellRestarts)
+TEST_F(StartButton, ComesBackEachTimeTheShellRestarts)
 {
     TaskbarStandIn taskbar;
     RunningMenu menu = StartMenu();
@@ -299,7 +302,7 @@ TEST(StartButton, ComesBackEachTimeTheShellRestarts)
 }
 
 // Under Wine the panel is not drawn on the screen, but a real click (SendInput) on it reaches it.
-TEST(StartButton, AClickOnThePanelOrItsPictureOpensTheMenu)
+TEST_F(StartButton, AClickOnThePanelOrItsPictureOpensTheMenu)
 {
     struct Case {
         const char* name;

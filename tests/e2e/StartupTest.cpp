@@ -1,12 +1,15 @@
 // Starts the real program under the stand-in taskbar and looks at it from outside.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace e2e;
 
-TEST(Startup, ResidentStartShowsTheMenuWindow)
+class Startup : public EndToEnd {};
+
+TEST_F(Startup, ResidentStartShowsTheMenuWindow)
 {
     TaskbarStandIn taskbar;
     Process halvex = Process::Start(HalvexExe());
