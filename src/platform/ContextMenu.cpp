@@ -168,6 +168,8 @@ bool ShowItemContextMenu(HWND owner, IShellFolder* folder, PCUITEMID_CHILD item,
         const UniqueWindow callbackWindow = CreateMenuCallbackWindow(contextMenu2.Get());
         const HWND menuOwner = callbackWindow ? callbackWindow.get() : owner;
 
+        Log(L"ContextMenu.ShowItemContextMenu: the popup asked for at " + std::to_wstring(screen.x) + L"," +
+            std::to_wstring(screen.y));
         const UINT chosen = static_cast<UINT>(
             ::TrackPopupMenu(popup.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x,
                              screen.y, 0, menuOwner, nullptr));

@@ -276,11 +276,11 @@ TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndCl
     // The scan that fills the tree holds the menu up for as long as the scan of 300 shortcuts takes,
     // which beside busy programs was over 30 seconds; what is measured is the walk after it: the menu
     // answers within a few seconds, where a walk that did not serve the queue would hold it for the
-    // whole walk.
+    // whole walk. (The limits are half the walk and less, and are not scaled: a slower machine must
+    // not make them longer than the walk itself.)
     auto answers = [&] {
         DWORD_PTR result = 0;
-        return ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
-                                     static_cast<UINT>(Scaled(6s).count()), &result) != 0;
+        return ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 6000, &result) != 0;
     };
     const auto started = std::chrono::steady_clock::now();
     while (ReadTreeView(AllPrograms()).size() != 10) {
@@ -296,5 +296,5 @@ TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndCl
 
     // Closing the window ends the walk and the process with it, long before the walk would end.
     ::PostMessageW(window_, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(menu_.WaitForExit(4s).has_value());
+    EXPECT_TRUE(HappensWithin([&] { return !menu_.running(); }, 6s)) << "the walk held the ending up";
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-class ContextMenu : public LeftColumn {
+class ContextMenu : public LoggedLeftColumn {
 protected:
     // The popup menu the program shows, once it is on screen.
     HWND WaitForPopup() { return WaitForWindow({menu_.id(), L"#32768", true}); }
@@ -25,13 +25,23 @@ protected:
 
     // Right-clicks at the point and returns the popup the program opens for it. Under Wine a popup has
     // been seen, once in many runs, wholly below the screen with its x right (its top at 800 on an
-    // 800-pixel screen, for a click at 120): Wine's placement, not the program's, which only ever asks
-    // for a point on one of its rows. Such a popup is closed and the click made once more.
+    // 800-pixel screen, for a click at 120): Wine's placement, not the program's. Only when the
+    // program's log shows that it asked for the popup at the click's own point is such a popup closed
+    // and the click made once more; the retries are counted in the test's report.
     HWND OpenPopupAt(POINT at)
     {
+        const std::string asked = "ContextMenu.ShowItemContextMenu: the popup asked for at " + std::to_string(at.x) +
+                                  "," + std::to_string(at.y);
+        const int askedBefore = LogCount(asked);
         RightClickAt(at);
         HWND popup = WaitForPopup();
         if (popup && !OnTheScreen(RectOf(popup))) {
+            EXPECT_GT(LogCount(asked), askedBefore) << "the program asked for the popup elsewhere; the log:\n"
+                                                    << log_->Text();
+            if (LogCount(asked) == askedBefore)
+                return popup;
+            ++popupRetries_;
+            RecordProperty("popup_retries", popupRetries_);
             NoteStep("the popup opened off the screen; clicking once more");
             CloseWithEscape();
             RightClickAt(at);
@@ -39,6 +49,7 @@ protected:
         }
         return popup;
     }
+    int popupRetries_ = 0;
 
     static bool OnTheScreen(const RECT& r)
     {

@@ -292,19 +292,20 @@ inline bool HiddenForGood(HWND menu)
 inline void SettleHidden(HWND menu, FrontWindow& front)
 {
     const POINT away = AwayFromTheMenu();
-    MoveMouse(away.x, away.y);
-    front.Activate();
-    ASSERT_TRUE(WaitFor([&] {
-        if (HiddenForGood(menu))
-            return true;
-        // The pointer must be off the menu, or the watch keeps the menu open.
-        POINT cursor{};
-        if (::GetCursorPos(&cursor) && (cursor.x != away.x || cursor.y != away.y))
-            MoveMouse(away.x, away.y);
-        if (::GetForegroundWindow() != front.handle())
-            front.Activate();
-        return false;
-    })) << "the menu did not hide; " << WhyShown(menu);
+    // Each round puts the pointer off the menu (or the watch keeps the menu open) and the test's
+    // window in front, then gives the menu time to settle. A few rounds, not a loop without end: a
+    // menu that keeps taking the foreground back is a failure, not something to outlast.
+    constexpr int MaxRounds = 4;
+    for (int round = 1;; ++round) {
+        MoveMouse(away.x, away.y);
+        front.Activate();
+        if (WaitFor([&] { return HiddenForGood(menu); }, 4s)) {
+            if (round > 1)
+                std::fprintf(stderr, "note: the menu settled hidden in round %d\n", round);
+            return;
+        }
+        ASSERT_LT(round, MaxRounds) << "the menu did not hide in " << round << " rounds; " << WhyShown(menu);
+    }
 }
 
 } // namespace e2e

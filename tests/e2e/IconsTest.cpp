@@ -66,7 +66,12 @@ protected:
     // The Start Menu's tree has been filled by the delayed start.
     void WaitForAllPrograms(const std::wstring& row)
     {
-        ASSERT_TRUE(WaitFor([&] { return ImageOf(AllPrograms(), row).has_value(); }, 30s))
+        // Read without the images: asking for them would ask for the icons before the test does.
+        const auto present = [&] {
+            const auto rows = Texts(ReadTreeView(AllPrograms(), true));
+            return std::find(rows.begin(), rows.end(), row) != rows.end();
+        };
+        ASSERT_TRUE(WaitFor(present, 30s))
             << testing::PrintToString(Texts(ReadTreeView(AllPrograms(), true)));
     }
 };
@@ -184,11 +189,20 @@ TEST_F(Icons, ClosingWhileRequestsAreQueuedEndsPromptly)
     // Every row asked for, once all of them are there (a long list is filled over several messages).
     ASSERT_TRUE(WaitFor([&] { return ReadTreeView(AllPrograms(), true, true).size() == 151u; }));
 
-    const auto before = std::chrono::steady_clock::now();
+    // The rows' icons are being extracted, one after another: the close comes while the worker is
+    // working through the queue, not while it is still building the search corpus.
+    const auto extractions = [&] {
+        int count = 0;
+        for (const std::string& line : LogLines())
+            count += line.starts_with(Extracting(L"")) && line.find("\\many\\program ") != std::string::npos;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return extractions() > 0; }, 60s)) << "no icon was extracted; the log:\n"
+                                                                << log_->Text();
+    const int before = extractions();
     DWORD_PTR answer = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(window_, WM_CLOSE, 0, 0, SMTO_NORMAL, 60000, &answer));
-    const auto teardown = std::chrono::steady_clock::now() - before;
     EXPECT_EQ(menu_.WaitForExit(), 0u);
     // The worker stops after the request in hand; the queue is not worked off first.
-    EXPECT_LT(teardown, Scaled(1s));
+    EXPECT_LE(extractions(), before + 1) << "of 150 rows";
 }

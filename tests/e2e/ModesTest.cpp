@@ -1,10 +1,13 @@
 // The command-line modes of the real program, driven and observed from outside.
 
 #include "E2E.h"
+#include "EndToEndFixture.h"
 
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace e2e;
 
@@ -35,16 +38,16 @@ OneShot RunOneShot(const std::vector<std::wstring>& arguments, Duration deadline
     return result;
 }
 
-class Modes : public ::testing::Test {
+class Modes : public EndToEnd {
 protected:
     void SetUp() override
     {
-        HalvexSettingsKey().Delete();
+        EndToEnd::SetUp();
         VerbKey.Delete();
     }
     void TearDown() override
     {
-        HalvexSettingsKey().Delete();
+        EndToEnd::TearDown();
         VerbKey.Delete();
     }
 
@@ -137,22 +140,48 @@ TEST_F(Modes, MetroAsksTheTaskbarForTheStartScreen)
 
 TEST_F(Modes, OneShotModesEndAtOnceWithoutWindowOrGuard)
 {
-    const std::vector<std::vector<std::wstring>> modes = {
-        {L"/install"}, {L"/uninstall"}, {L"/pin"}, {L"/pin", L"C:\\no such\\file.lnk"}, {L"/metro"}};
-    for (const auto& arguments : modes) {
-        SCOPED_TRACE(std::string(arguments.front().begin(), arguments.front().end()));
-        OneShot run = RunOneShot(arguments);
+    // Each runs while a resident menu holds the guard: a mode that took the guard would find it
+    // taken and end without doing its work.
+    Process resident;
+    HWND menu = StartResident(resident);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsShown(menu); }));
+
+    struct Case {
+        std::vector<std::wstring> arguments;
+        std::function<bool()> done;  // the sign that the mode did its work; none: nothing to see
+    };
+    const Case cases[] = {
+        {{L"/install"}, [] { return VerbKey.Exists(); }},
+        {{L"/uninstall"}, [] { return !VerbKey.Exists(); }},
+        {{L"/pin"}, nullptr},
+        {{L"/pin", L"C:\\no such\\file.lnk"}, nullptr},
+        {{L"/metro"}, [this] { return taskbar_.TaskListRequests() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.arguments.front()));
+        if (c.done) {
+            ASSERT_FALSE(c.done()) << "done before the run";
+        }
+        OneShot run = RunOneShot(c.arguments);
         ASSERT_TRUE(run.exitCode.has_value()) << "did not end";
         EXPECT_EQ(*run.exitCode, 0u);
         EXPECT_FALSE(run.showedWindow);
-
-        // It took no guard: a resident start right after it still comes up.
-        Process resident;
-        HWND menu = StartResident(resident);
-        ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(WaitFor([&] { return IsShown(menu); }));
-        resident.Stop();
+        if (c.done) {
+            EXPECT_TRUE(c.done()) << "the mode did not do its work beside the resident menu";
+        }
     }
+    EXPECT_TRUE(resident.running());
+    EXPECT_EQ(FindWindows({0, L"THalvexForm", false}), std::vector<HWND>{menu});
+    resident.Stop();
+
+    // Nor does one leave a guard behind: a resident start right after one still comes up.
+    OneShot metro = RunOneShot({L"/metro"});
+    ASSERT_TRUE(metro.exitCode.has_value());
+    Process after;
+    HWND second = StartResident(after);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsShown(second); }));
 }
 
 TEST_F(Modes, ReminderRunsBesideTheMenuEndsAfterFiveSecondsAndTakesNoGuard)
@@ -175,6 +204,7 @@ TEST_F(Modes, ReminderRunsBesideTheMenuEndsAfterFiveSecondsAndTakesNoGuard)
 
 TEST_F(Modes, ReminderShowsItsHintCentredOnTopAndCannotBeClosed)
 {
+    const auto started = std::chrono::steady_clock::now();
     Process reminder = Process::Start(HalvexExe(), {L"/reminder"});
     HWND hint = WaitForWindow({reminder.id(), L"TReminderForm", true});
     ASSERT_NE(hint, nullptr);
@@ -229,8 +259,10 @@ TEST_F(Modes, ReminderShowsItsHintCentredOnTopAndCannotBeClosed)
     auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
     const auto lifetime = std::chrono::milliseconds((ticks(exited) - ticks(created)) / 10000);
     EXPECT_GE(lifetime, 5s);
-    // From the hint's first sight, which is after it started: at most the five seconds and an ending.
-    EXPECT_LE(std::chrono::steady_clock::now() - seen, 5s + Scaled(1s));
+    // From the hint's first sight, which is after it started: at most the five seconds and an ending,
+    // which takes no longer than the start did (at least a second is allowed for it).
+    const auto start = std::max<std::chrono::steady_clock::duration>(seen - started, 1s);
+    EXPECT_LE(std::chrono::steady_clock::now() - seen, 5s + start);
 }
 
 TEST_F(Modes, PrivateMessagesWithoutTheMarkerChangeNothing)
@@ -241,15 +273,22 @@ TEST_F(Modes, PrivateMessagesWithoutTheMarkerChangeNothing)
     wchar_t system[MAX_PATH];
     ::GetSystemDirectoryW(system, MAX_PATH);
     const std::wstring taskman = std::wstring(system) + L"\\taskman.exe";
-    ASSERT_TRUE(PlaceRecordRun(taskman));
-    struct Remove {
-        std::wstring path;
-        ~Remove()
+    // The prefix's own program is put aside and comes back afterwards.
+    const std::wstring aside = taskman + L".halvex-aside";
+    ::DeleteFileW(aside.c_str());
+    const bool hadOwn = ::MoveFileW(taskman.c_str(), aside.c_str()) != FALSE;
+    struct Restore {
+        std::wstring path, aside;
+        bool hadOwn;
+        ~Restore()
         {
             ::DeleteFileW(path.c_str());
             ::DeleteFileW((path + L".ran").c_str());
+            if (hadOwn)
+                ::MoveFileW(aside.c_str(), path.c_str());
         }
-    } removeTaskman{taskman};
+    } restoreTaskman{taskman, aside, hadOwn};
+    ASSERT_TRUE(PlaceRecordRun(taskman));
 
     Process process;
     HWND menu = StartResident(process);

@@ -163,11 +163,11 @@ void NoteStep(std::string step, Duration mayTake)
     record.reported = false;
 }
 
-bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration interval,
-             std::source_location where)
+namespace {
+
+bool PollUntil(const std::function<bool()>& condition, std::chrono::steady_clock::time_point end,
+               Duration interval)
 {
-    NoteStep(std::string("WaitFor at ") + where.file_name() + ":" + std::to_string(where.line()), deadline);
-    const auto end = std::chrono::steady_clock::now() + Scaled(deadline);
     for (;;) {
         // Windows of the test itself keep answering while it waits (activation, cross-process sends).
         PumpMessages();
@@ -177,6 +177,21 @@ bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration
             return false;
         std::this_thread::sleep_for(interval);
     }
+}
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& condition, Duration deadline, Duration interval,
+             std::source_location where)
+{
+    NoteStep(std::string("WaitFor at ") + where.file_name() + ":" + std::to_string(where.line()), deadline);
+    return PollUntil(condition, std::chrono::steady_clock::now() + Scaled(deadline), interval);
+}
+
+bool HappensWithin(const std::function<bool()>& condition, Duration limit, std::source_location where)
+{
+    NoteStep(std::string("HappensWithin at ") + where.file_name() + ":" + std::to_string(where.line()), limit);
+    return PollUntil(condition, std::chrono::steady_clock::now() + limit, 10ms);
 }
 
 void Pause(Duration duration)
@@ -282,17 +297,24 @@ Process Process::Start(const std::wstring& program, const std::vector<std::wstri
     DWORD error = ERROR_SUCCESS;
     // Wine on a loaded machine now and then fails to get a new process going and reports an internal
     // error (the child died in its start-up, before any of its code ran). A few more tries, not more:
-    // any other failure, or one that persists, is the test's to report.
-    for (int attempt = 1;; ++attempt) {
+    // any other failure, or one that persists, is the test's to report. The menu itself gets one retry:
+    // a program of ours that fails to start twice in a row is a failure, whatever Wine says.
+    const int attempts = program == HalvexExe() ? 2 : 3;
+    int attempt = 1;
+    for (;; ++attempt) {
         started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
                                    nul != INVALID_HANDLE_VALUE, mode == Mode::Suspended ? CREATE_SUSPENDED : 0,
                                    nullptr, nullptr, &si, &pi);
         error = ::GetLastError();
-        if (started || error != ERROR_INTERNAL_ERROR || attempt == 3)
+        if (started || error != ERROR_INTERNAL_ERROR || attempt == attempts)
             break;
-        std::fprintf(stderr, "note: starting %ls failed with an internal error, trying again\n", program.c_str());
+        std::fprintf(stderr, "note: starting %ls failed with an internal error (attempt %d of %d), trying again\n",
+                     program.c_str(), attempt, attempts);
         ::Sleep(static_cast<DWORD>(Scaled(std::chrono::milliseconds(500)).count()));
     }
+    if (attempt > 1)
+        std::fprintf(stderr, "note: %ls %s after %d attempts\n", program.c_str(), started ? "started" : "failed",
+                     attempt);
     if (nul != INVALID_HANDLE_VALUE)
         ::CloseHandle(nul);
     if (!started)
@@ -683,13 +705,18 @@ void MoveMouseAway()
 bool HoverUntil(HWND window, POINT at, const std::function<bool()>& shown, Duration deadline)
 {
     MoveMouse(at.x, at.y);
-    int nudge = 0;
+    // A late report of the pointer's previous place can put the light back on the old row: the pointer
+    // is moved a pixel, once. A second nudge would hide a control that misses moves.
+    bool nudged = false;
     return WaitFor(
         [&] {
             if (shown())
                 return true;
-            if (WaitUntilInputHandled(window) && !shown())
-                MoveMouse(at.x + (++nudge % 2), at.y);
+            if (!nudged && WaitUntilInputHandled(window) && !shown()) {
+                nudged = true;
+                std::fprintf(stderr, "note: hovering at %ld,%ld nudged the pointer\n", at.x, at.y);
+                MoveMouse(at.x + 1, at.y);
+            }
             return false;
         },
         deadline);

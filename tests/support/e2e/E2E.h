@@ -23,8 +23,10 @@ using Duration = std::chrono::milliseconds;
 
 inline constexpr Duration DefaultDeadline = 10s;
 
-// Every time limit of the tests is multiplied by one factor, HALVEX_TIME_SCALE (a number; 1 when it is
-// unset), so that a slow machine can give them all more time without any test changing.
+// Every wait of the tests for something bound to happen is multiplied by one factor, HALVEX_TIME_SCALE
+// (a number; 1 when it is unset), so that a slow machine can give them all more time without any test
+// changing. An upper limit on the program's own behaviour ("ends at once", "answers while it works")
+// is never scaled, or a slow machine would switch the guard off: see HappensWithin.
 double TimeScale();
 Duration Scaled(Duration duration);
 
@@ -44,6 +46,9 @@ std::wstring FromBuildPath(const char* linuxPath);
 // test thread's own window messages while it waits.
 bool WaitFor(const std::function<bool()>& condition, Duration deadline = DefaultDeadline,
              Duration interval = 20ms, std::source_location where = std::source_location::current());
+// The same for an upper limit on the program's own behaviour: the limit is not scaled.
+bool HappensWithin(const std::function<bool()>& condition, Duration limit,
+                   std::source_location where = std::source_location::current());
 
 // The watchdog of a test process: each step of a test (a wait, an input, a process started or
 // stopped) is noted with how long it may take. When a step outlasts its time by a minute, the
