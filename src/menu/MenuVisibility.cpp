@@ -232,8 +232,10 @@ void TMainForm::tmrForegroundCheckerTimer()
     POINT cursor{};
     ::GetCursorPos(&cursor);
     if (area.Contains(cursor)) {
-        if (::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle())
+        if (::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle()) {
+            Log(L"Menu.ForegroundWatch: kept open, the pointer rests on the menu");
             return;
+        }
         Log(L"Menu.ForegroundWatch: brought back to the front, the pointer rests on the menu");
         SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
         SetWindowShowState(handle(), SW_RESTORE);

@@ -32,6 +32,27 @@ protected:
         ClickOn(Tree(), TreeRow(row));
     }
 
+    // Whether the row on show lights up as the one under the pointer: the right end of its line,
+    // white otherwise.
+    bool RowLit(int row) const
+    {
+        RECT client{};
+        ::GetClientRect(Tree(), &client);
+        const int height = static_cast<int>(::SendMessageW(Tree(), TVM_GETITEMHEIGHT, 0, 0));
+        POINT at{client.right - 6, row * height + height / 2};
+        ::ClientToScreen(Tree(), &at);
+        return ScreenPixel(at.x, at.y) != RGB(255, 255, 255);
+    }
+
+    // A sign that the tree has handled every input so far: a later move onto a row lights it up.
+    // (The tree handles its input in order, so by then it has handled the input before it too.)
+    [[nodiscard]] bool InputBeforeHandled(int row)
+    {
+        const POINT at = TreeRow(row);
+        MoveMouse(at.x, at.y);
+        return WaitFor([&] { return RowLit(row); });
+    }
+
     // Two programs with shortcuts at the top of All Programs: Alpha above Zeta.
     struct AlphaAndZeta {
         std::wstring alpha, zeta, alphaLink, zetaLink;
@@ -238,7 +259,7 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
     ASSERT_TRUE(WaitUntilInputHandled(window_));
     const int afterRelease = FirstVisibleRowIndex(Tree());
     MoveMouse(middle.x, middle.y + 140);
-    ASSERT_TRUE(WaitUntilInputHandled(window_));
+    ASSERT_TRUE(InputBeforeHandled(2)) << "the row under the pointer never lit up";
     EXPECT_EQ(FirstVisibleRowIndex(Tree()), afterRelease) << "the tree went on scrolling after the release";
 
     // Pressed and released without moving: the tree follows the pointer until the next click.
@@ -255,7 +276,7 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
     Click(middle.x, middle.y - 120);
     EXPECT_TRUE(WaitFor([&] { return CaptureOf(window_) == nullptr; })) << "the click did not end the panning";
     MoveMouse(middle.x, middle.y + 120);
-    ASSERT_TRUE(WaitUntilInputHandled(window_));
+    ASSERT_TRUE(InputBeforeHandled(2)) << "the row under the pointer never lit up";
     EXPECT_EQ(FirstVisibleRowIndex(Tree()), 0) << "the tree went on following the pointer after the click";
     // Neither the panning nor the click that ended it started anything.
     EXPECT_TRUE(IsShown(window_));

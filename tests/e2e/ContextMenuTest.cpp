@@ -149,9 +149,15 @@ TEST_F(ContextMenu, NothingOpensBesideTheRowsOrForAFileThatIsGone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RightClickAt(c.at);
-        // The click has been handled, and no popup came of it.
-        ASSERT_TRUE(WaitUntilInputHandled(window_));
-        EXPECT_TRUE(FindWindows({menu_.id(), L"#32768", true}).empty());
+        // A right-click on a live row after it: its popup opens at its own point, which shows that the
+        // click before was handled first and opened nothing (a popup of its own would have come
+        // first, at its point, and taken the later click into its loop).
+        const POINT live = RowPoint(Recent(), 0);
+        HWND popup = OpenPopupAt(live);
+        ASSERT_NE(popup, nullptr) << "the live row's click opened nothing";
+        EXPECT_TRUE(OpensAt(popup, live)) << RectOf(popup).left << "," << RectOf(popup).top;
+        EXPECT_EQ(FindWindows({menu_.id(), L"#32768", true}).size(), 1u);
+        CloseWithEscape();
     }
 }
 
@@ -202,8 +208,10 @@ TEST_F(ContextMenu, APinFromOutsideWhileThePopupIsOpenLandsOnceItCloses)
     HWND popup = OpenPopupAt(RowPoint(Favorites(), 1));
     ASSERT_NE(popup, nullptr);
     Process pin = Process::Start(HalvexExe(), {L"/pin", App(L"third")});
+    // The hand-over waits for the menu's answer: once it has ended, the menu has taken the pin.
     ASSERT_EQ(pin.WaitForExit(30s), std::optional<DWORD>(0)) << "the running menu did not take the pin";
     ASSERT_TRUE(::IsWindowVisible(popup));
+    EXPECT_EQ(ReadTreeView(Favorites()).size(), 2u) << "the list was refilled under the open popup";
     CloseWithEscape();
     ASSERT_TRUE(Answers(window_));
     EXPECT_TRUE(menu_.running());

@@ -16,9 +16,6 @@
 
 namespace e2e {
 
-inline constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
-inline constexpr UINT WM_PIN_PATH = WM_USER + 125;
-inline constexpr LPARAM Marker = 666;
 // A key that nothing here acts on: its release, seen by the test's hook, tells that every event sent
 // before it has been through the menu's hooks (which Windows calls first).
 inline constexpr WORD MarkerKey = VK_F24;

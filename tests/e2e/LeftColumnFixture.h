@@ -15,9 +15,6 @@
 
 using namespace e2e;
 
-inline constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
-inline constexpr LPARAM Marker = 666;
-
 inline std::vector<std::wstring> Texts(const std::vector<TreeItem>& items)
 {
     std::vector<std::wstring> texts;

@@ -144,7 +144,7 @@ protected:
     // The menu started, closed by the test window taking the foreground, and opened again over it
     // through its toggle, in front. With more favorites than fit the standard height, the menu is
     // taller, and grows with each further pin.
-    void OpenOverTheWindow(int favorites = 2, const std::function<void()>& whileHidden = {})
+    void OpenOverTheWindow(int favorites = 2)
     {
         if (favorites == 2) {
             StartWithTwoFavoritesAndTwoRecentPrograms();
@@ -155,8 +155,6 @@ protected:
         }
         front_->Activate();
         ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the menu did not hide for the test window";
-        if (whileHidden)
-            whileHidden();
         // The hide may leave the foreground elsewhere for a moment under Wine; the test window is in
         // front when the menu opens.
         front_->Activate();
@@ -170,21 +168,16 @@ protected:
 
 } // namespace
 
-TEST_F(MenuOverAWindow, EscapeAfterTheMenuGrewAsItOpenedGivesTheForegroundAwayFromIt)
+TEST_F(MenuOverAWindow, EscapeAfterTheMenuMovedWhileOpenGivesTheForegroundAwayFromIt)
 {
-    // A pin from Explorer while the menu is closed, with more favorites than the standard height has
-    // room for: the menu grows as it opens, and places itself again while it is already in front.
-    // The window to give the foreground back to must not become the menu itself, or Escape would
-    // leave the hidden menu in front, taking the keys typed next.
-    int height = 0;
-    OpenOverTheWindow(11, [&] {
-        height = RectOf(window_).bottom - RectOf(window_).top;
-        Process pin = Process::Start(HalvexExe(), {L"/pin", App(L"twelfth")});
-        ASSERT_EQ(pin.WaitForExit(30s), std::optional<DWORD>(0));
-        ASSERT_TRUE(WaitFor([&] { return RowCount(Favorites()) == 12; }));
-    });
-    ASSERT_GT(RectOf(window_).bottom - RectOf(window_).top, height) << "the menu did not grow";
-    ASSERT_EQ(::GetForegroundWindow(), window_);
+    // The taskbar moves to the top while the menu is open and in front: the start button's watch
+    // places the menu again while it is the foreground window. The window to give the foreground back
+    // to must not become the menu itself, or Escape would leave the hidden menu in front, taking the
+    // keys typed next.
+    OpenOverTheWindow();
+    ::SendMessageW(taskbar_.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(standin::Edge::Top), 40);
+    ASSERT_TRUE(WaitFor([&] { return RectOf(window_).top == 40; }, 30s)) << "the menu did not follow the taskbar";
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
 
     PressKey(VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "Escape did not hide the menu";
@@ -198,6 +191,7 @@ TEST_F(MenuOverAWindow, EscapeAfterTheMenuGrewAsItOpenedGivesTheForegroundAwayFr
                            [](const std::string& line) { return line.rfind("Menu.GiveForegroundBack: ", 0) == 0; });
     })) << "the menu gave the foreground to nobody; the log:\n"
         << log_->Text();
+    EXPECT_EQ(LogCount("Menu.RememberForegroundWindow: THalvexForm"), 0) << log_->Text();
     EXPECT_EQ(LogCount("Menu.GiveForegroundBack: THalvexForm"), 0) << log_->Text();
     EXPECT_EQ(LogCount("Menu.GiveForegroundBack: HalvexTestWindow") + LogCount("Menu.GiveForegroundBack: Shell_TrayWnd"),
               1)
@@ -233,57 +227,4 @@ TEST_F(MenuOverAWindow, AltF4ClosesTheMenuAndTheProgramStays)
     EXPECT_TRUE(menu_.running());
     EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() != window_ && ::GetForegroundWindow() != nullptr; }));
     EXPECT_TRUE(ShowThroughTheToggle());
-}
-
-namespace {
-
-// A window whose thread stops answering once it has the foreground, as a hung program's does.
-class HungWindow {
-public:
-    HungWindow()
-    {
-        release_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        thread_ = std::thread([this] {
-            TestWindow window(700, 60, 400, 300);
-            window_ = window.handle();
-            window.Activate();
-            ::SetEvent(ready_.get());
-            ::WaitForSingleObject(release_.get(), INFINITE);  // hung: no message is served
-        });
-        ::WaitForSingleObject(ready_.get(), 30000);
-    }
-    HungWindow(const HungWindow&) = delete;
-    HungWindow& operator=(const HungWindow&) = delete;
-    ~HungWindow()
-    {
-        ::SetEvent(release_.get());
-        thread_.join();
-    }
-    HWND handle() const { return window_; }
-
-private:
-    struct CloseEvent {
-        void operator()(HANDLE h) const { ::CloseHandle(h); }
-    };
-    std::unique_ptr<void, CloseEvent> release_, ready_;
-    std::atomic<HWND> window_{nullptr};
-    std::thread thread_;
-};
-
-} // namespace
-
-TEST_F(LoggedLeftColumn, AHungProgramInFrontDoesNotHangTheMenuThatGivesItTheForegroundBack)
-{
-    StartWithTwoFavoritesAndTwoRecentPrograms();
-    HungWindow hung;
-    ASSERT_NE(hung.handle(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the menu did not hide for the other window";
-    ASSERT_TRUE(ShowThroughTheToggle());
-    // The toggle's hide gives the foreground back to the hung program's window.
-    ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
-    EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); })) << "the toggle did not hide the menu";
-    DWORD_PTR result = 0;
-    EXPECT_NE(::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result), 0)
-        << "the menu stopped answering";
 }

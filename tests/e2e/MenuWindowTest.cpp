@@ -10,8 +10,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
-constexpr LPARAM Marker = 666;
 constexpr int MenuHeight = 523;
 // The window is its right column, sized to the column's longest caption, and 250 pixels more.
 constexpr int LeftPartWidth = 250;
@@ -137,11 +135,12 @@ TEST_F(ForegroundWatch, KeepsTheMenuWhileThePointerRestsOnIt)
     MoveMouse(r.left + 150, r.top + 200);
     TestWindow other(ScreenWidth() - 400, 50, 300, 200);
     other.Activate();
-    // From the moment the other window has the foreground, each tick of the watch (two a second) decides.
+    // From the moment the other window has the foreground, each look of the watch (two a second)
+    // decides, and says what it decided.
     ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == other.handle(); })) << "the other window did not take the foreground";
-    // Several ticks pass, and the menu, answering all along, has had the time to run them.
-    Pause(Scaled(1500ms));
-    ASSERT_TRUE(WaitUntilInputHandled(menu_.window));
+    const std::string keptOpen = "Menu.ForegroundWatch: kept open, the pointer rests on the menu";
+    EXPECT_TRUE(WaitFor([&] { return log_.Count(keptOpen) >= 3; })) << "the watch did not look; the log:\n"
+                                                                  << log_.Text();
     EXPECT_EQ(::GetForegroundWindow(), other.handle());
     EXPECT_TRUE(IsShown(menu_.window)) << "the menu closed while the pointer rested on it";
 

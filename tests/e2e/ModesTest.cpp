@@ -13,10 +13,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr UINT WM_PIN_PATH = WM_USER + 125;
-constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
-constexpr UINT WM_OPEN_START_SCREEN = WM_USER + 127;
-constexpr LPARAM Marker = 666;
 
 const RegistryKey VerbKey{HKEY_CLASSES_ROOT, L"lnkfile\\shell\\StartMenuHalvex"};
 
@@ -243,10 +239,18 @@ TEST_F(Modes, ReminderShowsItsHintCentredOnTopAndCannotBeClosed)
     PressKeys({VK_MENU, VK_F4});
     ::PostMessageW(hint, WM_SYSCOMMAND, SC_CLOSE, 0);
     ::PostMessageW(hint, WM_CLOSE, 0, 0);
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(hint, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
+    // A marker posted behind them: once the window has taken it, it has handled the two before it.
+    // (The key, which is input, may come after the posted messages; the lifetime below covers it.)
+    HICON marker = ::LoadIconW(nullptr, IDI_INFORMATION);
+    ASSERT_TRUE(::PostMessageW(hint, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(marker)));
+    const bool taken = WaitFor([&] {
+        DWORD_PTR icon = 0;
+        return ::SendMessageTimeoutW(hint, WM_GETICON, ICON_BIG, 0, SMTO_NORMAL, 1000, &icon) &&
+               reinterpret_cast<HICON>(icon) == marker;
+    });
     // (On a machine so slow that its five seconds are already over, there is nothing left to see.)
     if (reminder.running()) {
+        EXPECT_TRUE(taken) << "the window never took the marker";
         EXPECT_TRUE(::IsWindowVisible(hint));
     }
 

@@ -17,7 +17,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
 constexpr UINT WM_SHOW_BARE = WM_APP + 1;
 constexpr UINT WM_HIDE_BARE = WM_APP + 2;
 constexpr COLORREF MenuColour = RGB(77, 141, 198);
@@ -107,7 +106,7 @@ int main()
         other.Activate();
         WaitFor([&] { return !IsShown(window) && !PixelIs(probe, MenuColour); }, 5s);
         const auto start = Clock::now();
-        ::PostMessageW(window, WM_TOGGLE_MENU, 0, 666);
+        ::PostMessageW(window, WM_TOGGLE_MENU, 0, Marker);
         const double t = TimeUntilPixel(start, probe, MenuColour, true);
         if (t >= 0)
             menuTimes.push_back(t);

@@ -27,8 +27,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr UINT WM_TOGGLE_MENU = WM_USER + 126;
-constexpr LPARAM Marker = 666;
 // The window is its right column, as wide as the column's longest caption asks, and 250 pixels more.
 constexpr int LeftPartWidth = 250;
 constexpr int MenuHeight = 523;

@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+#include "platform/Messages.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -22,6 +24,13 @@ using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
 inline constexpr Duration DefaultDeadline = 10s;
+
+// The program's private messages, which another program (the hook thread, "/pin") sends it, and the
+// marker they carry: the numbers are the program's own.
+using halvex::WM_OPEN_START_SCREEN;
+using halvex::WM_PIN_PATH;
+using halvex::WM_TOGGLE_MENU;
+inline constexpr LPARAM Marker = halvex::MessageMarker;
 
 // Every wait of the tests for something bound to happen is multiplied by one factor, HALVEX_TIME_SCALE
 // (a number; 1 when it is unset), so that a slow machine can give them all more time without any test
