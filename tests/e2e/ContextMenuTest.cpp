@@ -19,7 +19,9 @@ protected:
     {
         ::SetForegroundWindow(window_);
         ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
-        EXPECT_TRUE(WaitFor([&] { return ::WindowFromPoint(at) != nullptr; }));
+        // The menu is where the click is aimed: a menu shown again may still be on its way there.
+        EXPECT_TRUE(WaitFor([&] { return ::GetAncestor(::WindowFromPoint(at), GA_ROOT) == window_; }))
+            << "the menu is not at " << at.x << "," << at.y;
         Click(at.x, at.y, true);
     }
 

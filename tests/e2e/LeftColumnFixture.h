@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace e2e;
@@ -201,6 +202,9 @@ protected:
     }
     void TearDown() override
     {
+        // What the program did, for a failure to show.
+        if (HasFailure() && log_)
+            std::fprintf(stderr, "the program's log:\n%s", log_->Text().c_str());
         log_.reset();
         LeftColumn::TearDown();
     }

@@ -239,18 +239,11 @@ TEST_F(Modes, ReminderShowsItsHintCentredOnTopAndCannotBeClosed)
     PressKeys({VK_MENU, VK_F4});
     ::PostMessageW(hint, WM_SYSCOMMAND, SC_CLOSE, 0);
     ::PostMessageW(hint, WM_CLOSE, 0, 0);
-    // A marker posted behind them: once the window has taken it, it has handled the two before it.
-    // (The key, which is input, may come after the posted messages; the lifetime below covers it.)
-    HICON marker = ::LoadIconW(nullptr, IDI_INFORMATION);
-    ASSERT_TRUE(::PostMessageW(hint, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(marker)));
-    const bool taken = WaitFor([&] {
-        DWORD_PTR icon = 0;
-        return ::SendMessageTimeoutW(hint, WM_GETICON, ICON_BIG, 0, SMTO_NORMAL, 1000, &icon) &&
-               reinterpret_cast<HICON>(icon) == marker;
-    });
-    // (On a machine so slow that its five seconds are already over, there is nothing left to see.)
+    // The refusals are judged by the lifetime below: each request was made well within the five
+    // seconds, and one that was taken would have ended the process before them.
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(hint, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
     if (reminder.running()) {
-        EXPECT_TRUE(taken) << "the window never took the marker";
         EXPECT_TRUE(::IsWindowVisible(hint));
     }
 
