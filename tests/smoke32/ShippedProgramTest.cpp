@@ -151,8 +151,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 TEST(ShippedProgram, RunsUnderTheTaskbarAndEndsOnClose)
 {
     HalvexSettingsKey().Delete();
-    // Without the threads that wait in the background (the folder watchers, the icon worker): under
-    // the emulator a 32-bit process breaks once a second thread sits in a wait. The 64-bit suite tests
+    // Without the long-lived background threads (the folder watchers, the icon worker): the emulator
+    // shares one GDT among a 32-bit process's threads, and the process dies when a thread other than
+    // the newest one takes an exception (docs/wine-notes.md, tools/emulation). The 64-bit suite tests
     // them.
     ::SetEnvironmentVariableW(L"HALVEX_BACKGROUND_THREADS", L"0");
     ShippedMenu menu;
