@@ -37,9 +37,11 @@ void AllowPrivateMessage(UINT message)
         change(message, MSGFLT_ADD);
 }
 
-// HALVEX_BACKGROUND_THREADS=0 runs the menu without its waiting background threads (the folder
+// HALVEX_BACKGROUND_THREADS=0 runs the menu without its long-lived background threads (the folder
 // watchers and the icon worker, which also builds the search corpus): for the emulator that runs the
-// 32-bit program on the test machines, whose processes break when a second thread sits in a wait.
+// 32-bit program on the test machines, which shares one GDT among a process's threads, so that a
+// thread other than the newest one that takes an exception or a signal gets another thread's TEB and
+// the process dies (docs/wine-notes.md). Nothing else turns these threads off.
 bool BackgroundThreadsAllowed()
 {
     wchar_t value[8] = {};

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +64,37 @@ LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
     return static_cast<LRESULT>(result);
 }
 
+// A favorite seeded before the start, whose shortcut has an icon of this colour.
+constexpr COLORREF SeededIconColour = RGB(220, 20, 60);
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+bool Near(COLORREF a, COLORREF b)
+{
+    auto close = [](int x, int y) { return std::abs(x - y) <= 24; };
+    return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) && close(GetBValue(a), GetBValue(b));
+}
+
+// A favorite whose shortcut shows an icon of one colour, in the store as the menu keeps it.
+bool SeedFavoriteWithIcon(const std::wstring& caption, COLORREF colour)
+{
+    const std::wstring folder = TempFolder() + L"Smoke Test\\";
+    const std::wstring shortcut = folder + caption + L".lnk";
+    if (!WriteIconFile(folder + caption + L".ico", colour) ||
+        !CreateShortcut(shortcut, L"C:\\windows\\system32\\notepad.exe", L"", folder + caption + L".ico"))
+        return false;
+    const RegistryKey key = HalvexSettingsKey().SubKey(L"Favorite\\" + KeyName(Lower(shortcut)));
+    key.SetString(L"Path", Lower(shortcut));
+    key.SetString(L"Caption", caption);
+    key.SetDword(L"Index", 0);
+    return true;
+}
+
 struct ShippedMenu {
     TaskbarStandIn taskbar{L"bottom", TaskbarThickness};
     Process process;
@@ -87,6 +119,18 @@ void ShowsTheMenuBesideTheTaskbar(ShippedMenu& menu)
     EXPECT_NE(menu.Favorites(), nullptr) << "no favorites list in the menu";
 }
 
+// The seeded favorite's icon, extracted from its file by the 32-bit program, in the row's icon place.
+void TheSeededFavoriteShowsItsIcon(ShippedMenu& menu)
+{
+    ASSERT_GE(menu.FavoriteRows(), 1) << "the seeded favorite is not listed";
+    auto pixel = [&] {
+        const RECT r = RectOf(menu.Favorites());
+        return ScreenPixel(r.left + 4 + 16, r.top + 16);
+    };
+    EXPECT_TRUE(WaitFor([&] { return Near(pixel(), SeededIconColour); }, Emulated(1s), PollInterval))
+        << "the first favorite's icon place shows " << std::hex << pixel() << std::dec;
+}
+
 void TheToggleMessageHidesAndShowsTheMenu(ShippedMenu& menu)
 {
     MoveMouse(ScreenWidth() - 50, 50);
@@ -101,9 +145,7 @@ void TheToggleMessageHidesAndShowsTheMenu(ShippedMenu& menu)
 
 void PinFromASecondProcessAddsTheFavorite(ShippedMenu& menu)
 {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring shortcut = std::wstring(temp) + L"Smoke Test\\Smoke Tool.lnk";
+    const std::wstring shortcut = TempFolder() + L"Smoke Test\\Smoke Tool.lnk";
     ASSERT_TRUE(CreateShortcut(shortcut, L"C:\\windows\\system32\\notepad.exe"));
     const int rowsBefore = menu.FavoriteRows();
 
@@ -135,6 +177,8 @@ struct Check {
 const Check Checks[] = {
     {"the resident start shows the menu beside the taskbar", ShowsTheMenuBesideTheTaskbar},
     {"WM_TOGGLE_MENU hides and shows the menu", TheToggleMessageHidesAndShowsTheMenu},
+    // After the toggle: a menu shown again is in front of every window.
+    {"the seeded favorite's row shows its shortcut's icon", TheSeededFavoriteShowsItsIcon},
     {"\"/pin\" from a second process adds the favorite to the running menu", PinFromASecondProcessAddsTheFavorite},
     {"a second resident start ends at once", ASecondResidentStartEndsAtOnce},
 };
@@ -149,8 +193,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 TEST(ShippedProgram, RunsUnderTheTaskbarAndEndsOnClose)
 {
     HalvexSettingsKey().Delete();
-    // Without the threads that wait in the background (the folder watchers, the icon worker): under
-    // the emulator a 32-bit process breaks once a second thread sits in a wait. The 64-bit suite tests
+    ASSERT_TRUE(SeedFavoriteWithIcon(L"Smoke Painter", SeededIconColour));
+    // Without the long-lived background threads (the folder watchers, the icon worker): the emulator
+    // shares one GDT among a 32-bit process's threads, and the process dies when a thread other than
+    // the newest one takes an exception (docs/wine-notes.md, tools/emulation). The 64-bit suite tests
     // them.
     ::SetEnvironmentVariableW(L"HALVEX_BACKGROUND_THREADS", L"0");
     ShippedMenu menu;
