@@ -248,8 +248,15 @@ void TMainForm::PinPathFromAtom(WPARAM atomNumber)
     const UINT length = ::GlobalGetAtomNameW(atom, path, MAX_PATH);
     if (length == 0)
         return;  // A deleted or foreign atom: there is no path to read.
+    // Any program of the session may send this. Only a file of this machine is pinned (a share's
+    // path would be visited on every refill), and a refused atom stays with whoever made it.
+    std::wstring text(path, length);
+    if (!XFile::IsExistingLocalPath(text)) {
+        Log(L"Menu: a pin request for a path that is not a local file was refused");
+        return;
+    }
     const UniqueAtom consumed(atom);  // the sender leaves the atom to us
-    TogglePinOrHold(std::wstring(path, length));
+    TogglePinOrHold(text);
 }
 
 void TMainForm::TogglePinOrHold(const std::wstring& path)

@@ -163,6 +163,28 @@ bool FileExists(const std::wstring& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsExistingLocalPath(const std::wstring& path) noexcept
+{
+    // A drive letter, a colon and a backslash: anything else is relative to some current folder, a
+    // share ("\\host\..."), or a device or verbatim form that skips the usual checks.
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\')
+        return false;
+    const wchar_t drive = path[0];
+    if (!((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')))
+        return false;
+    const wchar_t root[] = {drive, L':', L'\\', L'\0'};
+    switch (::GetDriveTypeW(root)) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK:
+        break;
+    default:
+        return false;  // a drive mapped to a share, or no drive at all
+    }
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::wstring GetShortcutPath(const std::wstring& path) noexcept
 {
     try {

@@ -50,6 +50,10 @@ namespace XFile {
 // True when path names an existing file (not a folder).
 [[nodiscard]] bool FileExists(const std::wstring& path) noexcept;
 
+// True when path is absolute on a local drive ("C:\..."; no share, no "\\?\" or device form, no
+// drive mapped to a share) and names an existing file or folder. A network host is never asked.
+[[nodiscard]] bool IsExistingLocalPath(const std::wstring& path) noexcept;
+
 // The target of a shortcut file; the input path when it cannot be resolved (missing, not a
 // shortcut, corrupt). Empty when the link's item has no file-system path.
 [[nodiscard]] std::wstring GetShortcutPath(const std::wstring& path) noexcept;

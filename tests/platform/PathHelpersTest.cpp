@@ -2,6 +2,8 @@
 
 #include "platform/Utils.h"
 
+#include "Support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,4 +73,40 @@ TEST(PathHelpers, LowerCaseIsThePlatformsLowerCasing)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LowerCase(c.text), c.expected);
+}
+
+TEST(PathHelpers, IsExistingLocalPathTakesOnlyAbsolutePathsOfThisMachine)
+{
+    platform_test::ScratchFolder folder(L"LocalPath");
+    const std::wstring file = folder / L"Tool.lnk";
+    platform_test::WriteBytes(file, "x");
+    std::wstring absentDrive;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 25; letter >= 2 && absentDrive.empty(); --letter)
+        if (!(drives & (1u << letter)))
+            absentDrive = std::wstring(1, static_cast<wchar_t>(L'A' + letter)) + L":\\Tool.lnk";
+    ASSERT_FALSE(absentDrive.empty());
+
+    const struct {
+        std::wstring path;
+        bool expected;
+    } cases[] = {
+        {file, true},
+        {folder.path(), true},
+        {LowerCase(file), true},
+        {folder / L"Missing.lnk", false},
+        {file.substr(2), false},                        // "\...": from the root of the current drive
+        {file.substr(0, 2) + file.substr(3), false},   // "C:...": relative to the drive's current folder
+        {L"Tool.lnk", false},
+        {L"\\\\server\\share\\Tool.lnk", false},
+        {L"//server/share/Tool.lnk", false},
+        {L"\\\\?\\" + file, false},
+        {L"\\\\.\\" + file, false},
+        {L"\\\\?\\UNC\\server\\share\\Tool.lnk", false},
+        {absentDrive, false},
+        {L"1:\\Tool.lnk", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XFile::IsExistingLocalPath(c.path), c.expected) << testing::PrintToString(c.path);
 }
