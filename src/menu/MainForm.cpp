@@ -212,6 +212,7 @@ void TMainForm::StartMenuScanned()
         tree = std::move(*result);
     } else {
         // No thread could be had for the scan: it runs here.
+        Log(L"Menu: the Start Menu is scanned on the window's thread");
         ComInit com;
         tree = Scan(GetStartMenuRoots(), L"", nullptr);
     }
@@ -386,7 +387,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
         return 0;
     case WM_START_MENU_SCANNED:
-        StartMenuScanned();
+        // The scan's thread posts this; with no scan under way it comes from someone else.
+        if (startMenuScan.Running())
+            StartMenuScanned();
         return 0;
     case WM_FILL_ALL_PROGRAMS:
         if (lParam == MessageMarker)
