@@ -19,6 +19,15 @@ std::wstring DropLastChars(std::wstring_view text, int count)
     return std::wstring(text.substr(0, text.size() - static_cast<size_t>(count)));
 }
 
+std::wstring SystemProgramPath(std::wstring_view fileName)
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    std::wstring path(folder, length < MAX_PATH ? length : 0);
+    AddTrailingBackslash(path);
+    return path + std::wstring(fileName);
+}
+
 std::wstring PathToKeyName(std::wstring_view path)
 {
     std::wstring name(path);

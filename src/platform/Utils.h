@@ -75,6 +75,10 @@ void AddTrailingBackslash(std::wstring& path);
 // The text without its last count characters; unchanged for count <= 0, empty when shorter.
 [[nodiscard]] std::wstring DropLastChars(std::wstring_view text, int count);
 
+// The full path of a program of the system folder (such as "control.exe"). A program is never started
+// by its bare name: the shell would look for it in the current folder (often our own) first.
+[[nodiscard]] std::wstring SystemProgramPath(std::wstring_view fileName);
+
 // A registry subkey name for a path: every "\" becomes "/".
 [[nodiscard]] std::wstring PathToKeyName(std::wstring_view path);
 
