@@ -347,3 +347,23 @@ TEST_F(Modes, PinMessagesTakeOnlyAnExistingLocalPath)
     EXPECT_EQ(::GlobalFindAtomW(local.c_str()), 0);
     EXPECT_EQ(favorites.SubKeys(), std::vector<std::wstring>{KeyName(Lower(local))});
 }
+
+TEST_F(Modes, AnObjectOfAnotherKindNamedLikeTheGuardKeepsTheMenuFromStarting)
+{
+    // Any program of the session can take the guard's name with another kind of object, which the
+    // guard's mapping then cannot be made under.
+    HANDLE squatter = ::CreateEventW(nullptr, TRUE, FALSE, L"Halvex");
+    ASSERT_NE(squatter, nullptr);
+    ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    const OneShot start = RunOneShot({});
+    ::CloseHandle(squatter);
+    ASSERT_TRUE(start.exitCode.has_value()) << "the menu started beside the name's holder";
+    EXPECT_EQ(*start.exitCode, 0u);
+    EXPECT_FALSE(start.showedWindow);
+
+    // With the name free again the menu comes up.
+    Process resident;
+    HWND menu = StartResident(resident);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsShown(menu); }));
+}
