@@ -259,6 +259,39 @@ Process& Process::operator=(Process&& other) noexcept
 
 Process::~Process() { Kill(); }
 
+namespace {
+
+// The limited token linked to this process's elevated one, as a primary token; null when this
+// process is not elevated or has none. Made once.
+HANDLE LimitedToken()
+{
+    static const HANDLE token = []() -> HANDLE {
+        HANDLE own = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
+            return nullptr;
+        TOKEN_ELEVATION_TYPE type{};
+        TOKEN_LINKED_TOKEN linked{};
+        DWORD size = 0;
+        const bool full = ::GetTokenInformation(own, TokenElevationType, &type, sizeof(type), &size) &&
+                          type == TokenElevationTypeFull &&
+                          ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size);
+        ::CloseHandle(own);
+        if (!full)
+            return nullptr;
+        HANDLE primary = nullptr;
+        if (!::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                                &primary))
+            primary = nullptr;
+        ::CloseHandle(linked.LinkedToken);
+        return primary;
+    }();
+    return token;
+}
+
+bool ProgramLogLives() { return ::GetEnvironmentVariableW(L"HALVEX_LOG", nullptr, 0) > 0; }
+
+} // namespace
+
 Process Process::Start(const std::wstring& program, const std::vector<std::wstring>& arguments, Mode mode)
 {
     std::wstring commandLine = QuoteArgument(program);
@@ -283,10 +316,13 @@ Process Process::Start(const std::wstring& program, const std::vector<std::wstri
     // Wine on a loaded machine now and then fails to get a new process going and reports an internal
     // error (the child died in its start-up, before any of its code ran). A few more tries, not more:
     // any other failure, or one that persists, is the test's to report.
+    const HANDLE limited = mode != Mode::Elevated && ProgramLogLives() ? LimitedToken() : nullptr;
+    const DWORD flags = mode == Mode::Suspended ? CREATE_SUSPENDED : 0;
     for (int attempt = 1;; ++attempt) {
-        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                   nul != INVALID_HANDLE_VALUE, mode == Mode::Suspended ? CREATE_SUSPENDED : 0,
-                                   nullptr, nullptr, &si, &pi);
+        started = limited ? ::CreateProcessAsUserW(limited, program.c_str(), commandLine.data(), nullptr, nullptr,
+                                                   nul != INVALID_HANDLE_VALUE, flags, nullptr, nullptr, &si, &pi)
+                          : ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                                             nul != INVALID_HANDLE_VALUE, flags, nullptr, nullptr, &si, &pi);
         error = ::GetLastError();
         if (started || error != ERROR_INTERNAL_ERROR || attempt == 3)
             break;

@@ -92,7 +92,10 @@ public:
 
     // Starts the program with the given command-line arguments (each quoted as needed). A suspended
     // process runs no code of its own until Resume(), so that a watch on it can be set up first.
-    enum class Mode { Running, Suspended };
+    // While a ProgramLog lives, a program starts with the session's limited token, as Explorer starts
+    // a user's programs on Windows (under Wine every process is elevated otherwise, and an elevated
+    // program writes no log); Elevated starts it with this process's own full token all the same.
+    enum class Mode { Running, Suspended, Elevated };
     static Process Start(const std::wstring& program, const std::vector<std::wstring>& arguments = {},
                          Mode mode = Mode::Running);
     void Resume();
