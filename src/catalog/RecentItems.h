@@ -4,9 +4,9 @@
 // show the most used programs under the favorites.
 //
 // Every counted program is one subkey of "Software\Tervane\Halvex Start Menu\Recent", named after its
-// lower-cased path with every "\" turned into "/", holding "Caption" (REG_SZ), "Path" (REG_SZ),
-// "LastStart" (REG_BINARY, a little-endian double of days since 1899-12-30 00:00, local time) and
-// "StartCount" (REG_DWORD). Records are created and rewritten, never deleted; a program whose file is
+// lower-cased path by PathToKeyName (every "\" turned into "/"; a hash ends a name too long for the
+// registry), holding "Caption" (REG_SZ), "Path" (REG_SZ), "LastStart" (REG_BINARY, a little-endian
+// double of days since 1899-12-30 00:00, local time) and "StartCount" (REG_DWORD). Records are created and rewritten, never deleted; a program whose file is
 // missing at load time (an unplugged drive) is not listed, but its record and its count stay.
 //
 // UI thread only; no locking.

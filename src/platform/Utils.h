@@ -79,7 +79,12 @@ void AddTrailingBackslash(std::wstring& path);
 // by its bare name: the shell would look for it in the current folder (often our own) first.
 [[nodiscard]] std::wstring SystemProgramPath(std::wstring_view fileName);
 
-// A registry subkey name for a path: every "\" becomes "/".
+// The longest registry key name Windows accepts.
+inline constexpr size_t MaxKeyNameLength = 255;
+
+// A registry subkey name for a path: every "\" becomes "/". A name that would be longer than
+// MaxKeyNameLength keeps its first 238 characters and ends in "#" and 16 hexadecimal digits of a hash
+// of the whole path; the record's "Path" value, not its name, says which path it is.
 [[nodiscard]] std::wstring PathToKeyName(std::wstring_view path);
 
 // The identity of a program: its path lower-cased with the platform's own lower-casing.

@@ -62,6 +62,21 @@ TEST(PathHelpers, PathToKeyName)
         EXPECT_EQ(PathToKeyName(c.path), c.expected);
 }
 
+TEST(PathHelpers, PathToKeyNameFitsALongPathIntoAKeyName)
+{
+    const std::wstring longest = L"c:\\" + std::wstring(252, L'a');  // 255 characters: the name as it was
+    EXPECT_EQ(PathToKeyName(longest), L"c:/" + std::wstring(252, L'a'));
+
+    const std::wstring path = longest + L"\\x.lnk";
+    const std::wstring name = PathToKeyName(path);
+    ASSERT_EQ(name.size(), MaxKeyNameLength);
+    EXPECT_EQ(name.substr(0, 238), PathToKeyName(path.substr(0, 238)));
+    // The hash of the whole path, fixed for good: the names of stored records must not change.
+    EXPECT_EQ(name.substr(238), L"#3e44977135e5fee9");
+    EXPECT_NE(PathToKeyName(longest + L"\\y.lnk"), name);
+    EXPECT_EQ(PathToKeyName(std::wstring(1000, L'b')).size(), MaxKeyNameLength);
+}
+
 TEST(PathHelpers, LowerCaseIsThePlatformsLowerCasing)
 {
     const struct {

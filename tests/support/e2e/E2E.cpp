@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -1076,8 +1077,18 @@ std::wstring Lower(std::wstring text)
 
 std::wstring KeyName(std::wstring path)
 {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const wchar_t c : path) {
+        hash ^= static_cast<uint16_t>(c);
+        hash *= 1099511628211ULL;
+    }
     std::replace(path.begin(), path.end(), L'\\', L'/');
-    return path;
+    if (path.size() <= 255)
+        return path;
+    std::wstring suffix(17, L'#');
+    for (size_t i = 16; i >= 1; --i, hash >>= 4)
+        suffix[i] = L"0123456789abcdef"[hash & 0xF];
+    return path.substr(0, 255 - suffix.size()) + suffix;
 }
 
 RegistryKey HalvexSettingsKey() { return {HKEY_CURRENT_USER, L"SOFTWARE\\Tervane\\Halvex Start Menu"}; }

@@ -248,7 +248,8 @@ private:
 
 // A path as the program's stores know it: lower-cased with the system's own rules.
 std::wstring Lower(std::wstring text);
-// The registry subkey name the stores give a lower-cased path: every "\" becomes "/".
+// The registry subkey name the stores give a lower-cased path: every "\" becomes "/", and a name over
+// 255 characters is cut to 238 and ends in "#" and the path's 64-bit FNV-1a hash in 16 hex digits.
 std::wstring KeyName(std::wstring path);
 
 // The program's own settings key.
