@@ -50,6 +50,14 @@ namespace XFile {
 // True when path names an existing file (not a folder).
 [[nodiscard]] bool FileExists(const std::wstring& path) noexcept;
 
+// True when path is on the network: a share ("\\host\...", "\\?\UNC\...") or a drive mapped to one.
+// Decided without asking the host.
+[[nodiscard]] bool IsNetworkPath(const std::wstring& path) noexcept;
+
+// FileExists for a path of this machine; true for a path on the network, which is not asked: an
+// offline share would hold the caller for the network's time-out, once per path.
+[[nodiscard]] bool FileMayExist(const std::wstring& path) noexcept;
+
 // True when path is absolute on a local drive ("C:\..."; no share, no "\\?\" or device form, no
 // drive mapped to a share) and names an existing file or folder. A network host is never asked.
 [[nodiscard]] bool IsExistingLocalPath(const std::wstring& path) noexcept;

@@ -279,3 +279,11 @@ TEST_F(RecentStore, AProgramWithAPathOfMoreThan255CharactersIsCountedLikeAnyOthe
     EXPECT_EQ(loaded[0]->Path, LowerCase(program));
     EXPECT_EQ(loaded[0]->StartCount, 2);
 }
+
+TEST_F(RecentStore, AProgramOnAShareIsListedWithoutAskingTheShare)
+{
+    Seed(L"Shared", L"\\\\offline-host\\tools\\Shared.lnk", 3);
+    // A program of this machine whose file is gone stays out, as before.
+    Seed(L"Gone", files / L"Gone.lnk", 9);
+    EXPECT_EQ(Captions(GetRecentItems(true)), L"Shared");
+}

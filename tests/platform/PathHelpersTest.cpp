@@ -125,3 +125,29 @@ TEST(PathHelpers, IsExistingLocalPathTakesOnlyAbsolutePathsOfThisMachine)
     for (const auto& c : cases)
         EXPECT_EQ(XFile::IsExistingLocalPath(c.path), c.expected) << testing::PrintToString(c.path);
 }
+
+TEST(PathHelpers, APathOnTheNetworkIsTakenAsPresentWithoutAskingTheHost)
+{
+    platform_test::ScratchFolder folder(L"NetworkPath");
+    const std::wstring file = folder / L"Tool.lnk";
+    platform_test::WriteBytes(file, "x");
+    const std::wstring missing = folder / L"Missing.lnk";
+    const struct {
+        std::wstring path;
+        bool network, mayExist;
+    } cases[] = {
+        {file, false, true},
+        {missing, false, false},
+        {L"\\\\offline-host\\share\\Tool.lnk", true, true},
+        {L"//offline-host/share/Tool.lnk", true, true},
+        {L"\\\\?\\UNC\\offline-host\\share\\Tool.lnk", true, true},
+        {L"\\\\?\\" + missing, false, false},
+        {L"\\\\.\\" + file, false, true},
+        {L"Tool.lnk", false, false},
+        {L"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XFile::IsNetworkPath(c.path), c.network) << testing::PrintToString(c.path);
+        EXPECT_EQ(XFile::FileMayExist(c.path), c.mayExist) << testing::PrintToString(c.path);
+    }
+}
