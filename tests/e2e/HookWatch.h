@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -295,20 +296,36 @@ inline bool HiddenForGood(HWND menu)
 inline void SettleHidden(HWND menu, FrontWindow& front)
 {
     const POINT away = AwayFromTheMenu();
-    // Each round puts the pointer off the menu (or the watch keeps the menu open) and the test's
-    // window in front, then gives the menu time to settle. A few rounds, not a loop without end: a
-    // menu that keeps taking the foreground back is a failure, not something to outlast.
-    constexpr int MaxRounds = 4;
-    for (int round = 1;; ++round) {
-        MoveMouse(away.x, away.y);
-        front.Activate();
-        if (WaitFor([&] { return HiddenForGood(menu); }, 4s)) {
-            if (round > 1)
-                std::fprintf(stderr, "note: the menu settled hidden in round %d\n", round);
-            return;
-        }
-        ASSERT_LT(round, MaxRounds) << "the menu did not hide in " << round << " rounds; " << WhyShown(menu);
-    }
+    MoveMouse(away.x, away.y);
+    front.Activate();
+    // The pointer must be off the menu (or the watch keeps the menu open) and the test's window in
+    // front; a late report of an earlier place can put the pointer back, and the menu on its way to
+    // the front can take the foreground. Each is put right again, a bounded number of times, and the
+    // count is reported: a menu that keeps taking the foreground back is a failure, not something to
+    // outlast.
+    constexpr int MaxAttempts = 40;
+    int attempts = 0;
+    const bool hidden = WaitFor(
+        [&] {
+            if (HiddenForGood(menu))
+                return true;
+            if (attempts >= MaxAttempts)
+                return false;
+            POINT cursor{};
+            if (::GetCursorPos(&cursor) && (cursor.x != away.x || cursor.y != away.y)) {
+                MoveMouse(away.x, away.y);
+                ++attempts;
+            }
+            if (::GetForegroundWindow() != front.handle()) {
+                front.Activate();
+                ++attempts;
+            }
+            return false;
+        },
+        15s, 100ms);
+    if (attempts > 0)
+        std::fprintf(stderr, "note: settling the menu hidden took %d more moves or activations\n", attempts);
+    ASSERT_TRUE(hidden) << "the menu did not hide (" << attempts << " moves or activations); " << WhyShown(menu);
 }
 
 } // namespace e2e
