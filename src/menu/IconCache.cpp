@@ -156,6 +156,7 @@ void TIconCache::StopWorker()
         std::lock_guard lock(queueLock_);
         stop_ = true;
     }
+    Log(L"IconCache.StopWorker: the worker stops after the request in hand");
     queueChanged_.notify_one();
     if (corpus_)
         corpus_->RequestStop();

@@ -199,10 +199,17 @@ TEST_F(Icons, ClosingWhileRequestsAreQueuedEndsPromptly)
     };
     ASSERT_TRUE(WaitFor([&] { return extractions() > 0; }, 60s)) << "no icon was extracted; the log:\n"
                                                                 << log_->Text();
-    const int before = extractions();
     DWORD_PTR answer = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(window_, WM_CLOSE, 0, 0, SMTO_NORMAL, 60000, &answer));
     EXPECT_EQ(menu_.WaitForExit(), 0u);
-    // The worker stops after the request in hand; the queue is not worked off first.
-    EXPECT_LE(extractions(), before + 1) << "of 150 rows";
+    // The worker stops after the request in hand; the queue is not worked off first. Counted from the
+    // moment the stop was asked for, which the log shows.
+    const auto lines = LogLines();
+    const auto stop = std::find(lines.begin(), lines.end(), "IconCache.StopWorker: the worker stops after the request in hand");
+    ASSERT_NE(stop, lines.end()) << "the worker was never stopped";
+    const auto after = std::count_if(stop, lines.end(), [](const std::string& line) {
+        return line.starts_with(Extracting(L"")) && line.find("\\many\\program ") != std::string::npos;
+    });
+    EXPECT_LE(after, 1) << "extractions after the stop, of 150 rows";
+    EXPECT_LT(extractions(), 150);
 }

@@ -31,7 +31,7 @@ TEST_F(Startup, ResidentStartShowsTheMenuWindow)
     EXPECT_EQ(halvex.Close(), std::optional<DWORD>(0u)) << "the program did not end cleanly when its window was closed";
 }
 
-TEST(Startup, AnElevatedProgramIgnoresTheLogVariableWhichTheUsersOwnProgramFollows)
+TEST_F(Startup, AnElevatedProgramIgnoresTheLogVariableWhichTheUsersOwnProgramFollows)
 {
     HANDLE token = nullptr;
     ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
