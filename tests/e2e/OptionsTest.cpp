@@ -137,11 +137,11 @@ protected:
         const int rowHeight = HIWORD(two) - HIWORD(one);
         const RECT list = RectOf(places);
         ::SetForegroundWindow(menu_);
-        // A click soon after the last one on the same row would pair with it as a double-click, which
-        // the list takes as no new press (as for a person's double-click, which opens the dialog once).
-        Pause(Duration(::GetDoubleClickTime()) + 100ms);
-        ClickOn(places, POINT{list.left + 20,
-                              list.top + static_cast<int>(options - rows.begin()) * rowHeight + rowHeight / 2});
+        // A click soon after the last one at the same point would pair with it as a double-click, which
+        // the list takes as no new press (as for a person's double-click, which opens the dialog once):
+        // each click lands a double-click's width away from the one before.
+        const int x = list.left + 20 + (++clicks_ % 2) * 2 * ::GetSystemMetrics(SM_CXDOUBLECLK);
+        ClickOn(places, POINT{x, list.top + static_cast<int>(options - rows.begin()) * rowHeight + rowHeight / 2});
         HWND dialog = nullptr;
         WaitFor([&] {
             for (HWND w : FindWindows({program_.id(), L"", true}))
@@ -192,6 +192,7 @@ protected:
     HWND chkAutostart = nullptr, chkClick = nullptr, chkWinButton = nullptr, chkWinKeyRight = nullptr;
     HWND btnOK = nullptr, btnCancel = nullptr;
     std::vector<std::wstring> copies_;
+    int clicks_ = 0;
 };
 
 } // namespace
