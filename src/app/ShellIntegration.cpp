@@ -12,6 +12,7 @@ namespace halvex {
 
 namespace {
 
+constexpr wchar_t MachineClassesKey[] = L"Software\\Classes";
 constexpr wchar_t VerbKey[] = L"lnkfile\\shell\\StartMenuHalvex";
 constexpr wchar_t VerbCommandKey[] = L"lnkfile\\shell\\StartMenuHalvex\\command";
 constexpr wchar_t VerbCaption[] = L"Pin/unpin from Start Menu";
@@ -23,20 +24,24 @@ constexpr wchar_t DefaultFavoriteCaption[] = L"Veradav 8 Eved";
 void InstallShellVerb(bool install) noexcept
 {
     try {
-        // Writing under HKEY_CLASSES_ROOT needs administrator rights; find out once, quietly.
-        if (!OpenKey(HKEY_CLASSES_ROOT, L"exefile\\shell", KeyAccess::Create))
+        // The machine's classes, named as such: HKEY_CLASSES_ROOT would write into the user's own
+        // classes wherever the user has a key of the same name, and the verb would then be the
+        // elevated user's alone.
+        const UniqueHKey classes = OpenKey(HKEY_LOCAL_MACHINE, MachineClassesKey, KeyAccess::Write);
+        // Writing there needs administrator rights; find out once, quietly.
+        if (!classes || !OpenKey(classes.get(), L"exefile\\shell", KeyAccess::Create))
             return;
 
         if (!install) {
-            if (KeyExists(HKEY_CLASSES_ROOT, VerbKey) && DeleteKey(HKEY_CLASSES_ROOT, VerbCommandKey))
-                (void)DeleteKey(HKEY_CLASSES_ROOT, VerbKey);
+            if (KeyExists(classes.get(), VerbKey) && DeleteKey(classes.get(), VerbCommandKey))
+                (void)DeleteKey(classes.get(), VerbKey);
             return;
         }
 
-        if (UniqueHKey verb = OpenKey(HKEY_CLASSES_ROOT, VerbKey, KeyAccess::Create))
+        if (UniqueHKey verb = OpenKey(classes.get(), VerbKey, KeyAccess::Create))
             (void)WriteStringValue(verb.get(), nullptr, VerbCaption);
         // Explorer replaces %L with the shortcut's long path, unquoted; "/pin" joins the pieces again.
-        if (UniqueHKey command = OpenKey(HKEY_CLASSES_ROOT, VerbCommandKey, KeyAccess::Create))
+        if (UniqueHKey command = OpenKey(classes.get(), VerbCommandKey, KeyAccess::Create))
             (void)WriteStringValue(command.get(), nullptr, L"\"" + ExecutablePath() + L"\" /pin %L");
     } catch (...) {
         Log(L"ShellIntegration.InstallShellVerb: unexpected failure");

@@ -6,7 +6,8 @@
 
 namespace halvex {
 
-// Registers (install) or removes the Explorer verb under HKEY_CLASSES_ROOT\lnkfile\shell.
+// Registers (install) or removes the Explorer verb under lnkfile\shell of the machine's classes
+// (HKEY_LOCAL_MACHINE\Software\Classes), which needs administrator rights.
 void InstallShellVerb(bool install) noexcept;
 inline void InstallShellVerb() noexcept { InstallShellVerb(true); }
 inline void UninstallShellVerb() noexcept { InstallShellVerb(false); }

@@ -4,8 +4,9 @@
 //
 // Every favorite is one subkey of "Software\Tervane\Halvex Start Menu\Favorite" holding "Caption"
 // (REG_SZ), "Path" (REG_SZ, the lower-cased full path) and "Index" (REG_DWORD, its position). A new
-// favorite's subkey is named after its path with every "\" turned into "/"; a favorite read from the
-// registry keeps the name it was found under. After every pin, unpin, insertion or removal the stored
+// favorite's subkey is named after its path by PathToKeyName (every "\" turned into "/"; a hash ends a
+// name too long for the registry); a favorite read from the registry keeps the name it was found
+// under, and its "Path" says which path it is. After every pin, unpin, insertion or removal the stored
 // indexes are 0 to n-1 in list order, and only the records whose index changed are rewritten.
 //
 // Pinning arrives from Explorer's "Pin/unpin from Start Menu" verb (through "/pin") and from drags

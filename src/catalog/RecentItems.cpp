@@ -92,7 +92,7 @@ void LoadRecentItems(TRecentList& list)
         return;
     for (const std::wstring& name : SubKeyNames(root.get())) {
         auto item = LoadRecentProgram(name);
-        if (item && XFile::FileExists(item->Path))
+        if (item && XFile::FileMayExist(item->Path))
             list.push_back(std::move(item));
     }
 }

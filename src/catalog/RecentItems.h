@@ -4,10 +4,12 @@
 // show the most used programs under the favorites.
 //
 // Every counted program is one subkey of "Software\Tervane\Halvex Start Menu\Recent", named after its
-// lower-cased path with every "\" turned into "/", holding "Caption" (REG_SZ), "Path" (REG_SZ),
-// "LastStart" (REG_BINARY, a little-endian double of days since 1899-12-30 00:00, local time) and
-// "StartCount" (REG_DWORD). Records are created and rewritten, never deleted; a program whose file is
-// missing at load time (an unplugged drive) is not listed, but its record and its count stay.
+// lower-cased path by PathToKeyName (every "\" turned into "/"; a hash ends a name too long for the
+// registry), holding "Caption" (REG_SZ), "Path" (REG_SZ), "LastStart" (REG_BINARY, a little-endian
+// double of days since 1899-12-30 00:00, local time) and "StartCount" (REG_DWORD). Records are
+// created and rewritten, never deleted; a program whose file is missing at load time (an unplugged
+// drive) is not listed, but its record and its count stay. A program on the network is listed
+// without its share being asked.
 //
 // UI thread only; no locking.
 
@@ -44,7 +46,8 @@ struct TRecentProgram {
 using TRecentList = std::vector<std::unique_ptr<TRecentProgram>>;
 
 // The recent list, loaded on first use; reload drops the current objects and reads the registry
-// again, keeping only programs whose file exists (every pointer into the old list is then invalid).
+// again, keeping only programs whose file exists or lies on the network (every pointer into the old
+// list is then invalid).
 const TRecentList& GetRecentItems(bool reload);
 
 // Counts one launch of path: raises its count (continuing a stored record that was not listed),

@@ -39,10 +39,10 @@ USHORT ItemByteCount(const BYTE* item) noexcept
 
 constexpr UINT TerminatorSize = sizeof(USHORT);
 
-std::wstring DisplayNameOf(IShellFolder* folder, PCUITEMID_CHILD child)
+std::wstring DisplayNameOf(IShellFolder* folder, PCUITEMID_CHILD child, SHGDNF kind = SHGDN_INFOLDER)
 {
     STRRET name{};
-    if (FAILED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER, &name)))
+    if (FAILED(folder->GetDisplayNameOf(child, kind, &name)))
         return {};
     UniqueCoTaskMem<wchar_t> text;
     if (FAILED(::StrRetToStrW(&name, child, text.put())) || !text)
@@ -103,7 +103,10 @@ struct Walk {
         if (isFolder && !(options & IncludeFolders))
             return;
 
-        std::wstring name = DisplayNameOf(folder, child);
+        // A program is known by its file name: the name shown in the folder lacks the extension
+        // wherever the user keeps known extensions hidden, as Windows does by default.
+        std::wstring name =
+            DisplayNameOf(folder, child, (options & ProgramsOnly) ? SHGDN_INFOLDER | SHGDN_FORPARSING : SHGDN_INFOLDER);
         if (name.empty())
             return;
         if (options & ProgramsOnly) {
@@ -175,19 +178,19 @@ SharedIdList ShareIdList(UniquePidl list)
     });
 }
 
-std::optional<std::wstring> ProgramNameOf(std::wstring_view displayName)
+std::optional<std::wstring> ProgramNameOf(std::wstring_view fileName)
 {
     static constexpr std::wstring_view Extensions[] = {L".exe", L".bat", L".cmd", L".cpl", L".msc"};
-    const size_t dot = displayName.rfind(L'.');
+    const size_t dot = fileName.rfind(L'.');
     if (dot == std::wstring_view::npos)
         return std::nullopt;
-    const size_t delimiter = displayName.find_last_of(L"\\/");
+    const size_t delimiter = fileName.find_last_of(L"\\/");
     if (delimiter != std::wstring_view::npos && delimiter > dot)
         return std::nullopt;
-    const std::wstring_view extension = displayName.substr(dot);
+    const std::wstring_view extension = fileName.substr(dot);
     for (std::wstring_view candidate : Extensions)
         if (extension == candidate)
-            return std::wstring(displayName.substr(0, dot));
+            return std::wstring(fileName.substr(0, dot));
     return std::nullopt;
 }
 

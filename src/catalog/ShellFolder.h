@@ -35,7 +35,7 @@ using SharedIdList = std::shared_ptr<const ITEMIDLIST>;
 [[nodiscard]] SharedIdList ShareIdList(UniquePidl list);
 
 struct TShellItem {
-    std::wstring Name;         // the display name in its folder (ProgramsOnly: without its extension)
+    std::wstring Name;         // the display name in its folder (ProgramsOnly: the file name without its extension)
     std::wstring Key;          // Name lower-cased; the table key
     int Source = 0;            // the caller's tag
     SharedIdList FullIdList;   // absolute
@@ -53,9 +53,9 @@ enum TShellFolderOptions : unsigned {
     IncludeFolders = 4,  // store folder items too
 };
 
-// The ProgramsOnly test on a display name: its extension (from the last "." after the last "\" or
+// The ProgramsOnly test on a file name: its extension (from the last "." after the last "\" or
 // "/") is exactly one of the five, letter case included. The name without the extension, or nothing.
-[[nodiscard]] std::optional<std::wstring> ProgramNameOf(std::wstring_view displayName);
+[[nodiscard]] std::optional<std::wstring> ProgramNameOf(std::wstring_view fileName);
 
 class TShellFolder {
 public:

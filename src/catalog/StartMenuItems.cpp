@@ -226,6 +226,7 @@ bool TStartMenuScan::Start(HWND notify, UINT message)
     message_ = message;
     again_ = false;
     result_.reset();
+    finished_ = false;
     running_ = true;
     thread_.reset(::CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
     if (!thread_) {
@@ -247,6 +248,7 @@ DWORD WINAPI TStartMenuScan::ThreadMain(void* self) noexcept
         Log(L"StartMenuItems.TStartMenuScan: the scan failed");
         scan.result_.reset();
     }
+    scan.finished_ = true;
     if (!scan.stop_)
         ::PostMessageW(scan.notify_, scan.message_, 0, 0);
     return 0;
@@ -254,7 +256,8 @@ DWORD WINAPI TStartMenuScan::ThreadMain(void* self) noexcept
 
 std::optional<std::unique_ptr<TStartMenuList>> TStartMenuScan::TakeResult()
 {
-    if (!running_)
+    // Anyone can post the message: the window's thread never waits here for a scan under way.
+    if (!running_ || !finished_)
         return std::nullopt;
     Join();
     running_ = false;

@@ -84,7 +84,8 @@ public:
     // False when no scan could be started (the thread was refused, or the scan was stopped for good).
     bool Start(HWND notify, UINT message);
     // At the message: the scanned tree (none when both folders are empty), or nothing when another scan
-    // has to follow this one first (its own message comes later) or no scan had run.
+    // has to follow this one first (its own message comes later), no scan had run, or the scan has not
+    // finished yet (the message came from someone else: the scan's own comes later).
     [[nodiscard]] std::optional<std::unique_ptr<TStartMenuList>> TakeResult();
     [[nodiscard]] bool Running() const noexcept { return running_; }
     // The program is ending: a scan under way ends early, and none starts again.
@@ -100,6 +101,7 @@ private:
     bool running_ = false;
     bool again_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};  // set by the scan's thread once result_ is written
     std::unique_ptr<TStartMenuList> result_;  // written by the scan's thread before it posts
 };
 

@@ -12,6 +12,8 @@
 #include "platform/Logger.h"
 #include "platform/Messages.h"
 
+#include <string>
+
 namespace halvex {
 
 namespace {
@@ -30,10 +32,17 @@ void RunResidentMenu(bool startHidden)
 {
     ComInit com;
     // Only its existence matters: a second resident process finds the name taken and ends silently.
-    // When the mapping cannot be made at all, the menu runs unguarded.
+    // A mapping that cannot be made means the same: the name may be held by an object of another
+    // type, or one we may not open, and a second menu must not run beside the first.
     UniqueHandle guard(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, InstanceGuardSize,
                                             InstanceGuardName));
-    if (guard && ::GetLastError() == ERROR_ALREADY_EXISTS)
+    if (!guard) {
+        const DWORD error = ::GetLastError();
+        Log(L"Program.RunResidentMenu: the single-instance guard could not be made (" + std::to_wstring(error) +
+            L"); not started");
+        return;
+    }
+    if (::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
 
     TAppSeams appSeams(startHidden);

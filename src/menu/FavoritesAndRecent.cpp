@@ -16,7 +16,7 @@ void TMainForm::FillFavorites()
     favoritesRows = 0;
     for (const auto& favorite : GetFavoriteItems(false)) {
         // A favorite whose file is gone (or that names a folder) stays in its store but is not shown.
-        if (!XFile::FileExists(favorite->Path))
+        if (!XFile::FileMayExist(favorite->Path))
             continue;
         TNodeData& node = vstFavorites.NewNode();
         node.Favorite = favorite.get();
@@ -36,7 +36,7 @@ void TMainForm::FillRecent()
     const int height = DefaultViewRecentHeight(LayoutInput());
     int rows = 0;
     for (const auto& recent : GetRecentItems(false)) {
-        if (!XFile::FileExists(recent->Path) || IsPinnedAsFavorite(recent->Path))
+        if (!XFile::FileMayExist(recent->Path) || IsPinnedAsFavorite(recent->Path))
             continue;
         TNodeData& node = vstRecent.NewNode();
         node.Recent = recent.get();

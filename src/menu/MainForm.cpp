@@ -214,6 +214,7 @@ void TMainForm::StartMenuScanned()
         tree = std::move(*result);
     } else {
         // No thread could be had for the scan: it runs here.
+        Log(L"Menu: the Start Menu is scanned on the window's thread");
         ComInit com;
         tree = Scan(GetStartMenuRoots(), L"", nullptr);
     }
@@ -250,8 +251,15 @@ void TMainForm::PinPathFromAtom(WPARAM atomNumber)
     const UINT length = ::GlobalGetAtomNameW(atom, path, MAX_PATH);
     if (length == 0)
         return;  // A deleted or foreign atom: there is no path to read.
+    // Any program of the session may send this. Only a file of this machine is pinned (a share's
+    // path would be visited on every refill), and a refused atom stays with whoever made it.
+    std::wstring text(path, length);
+    if (!XFile::IsExistingLocalPath(text)) {
+        Log(L"Menu: a pin request for a path that is not a local file was refused");
+        return;
+    }
     const UniqueAtom consumed(atom);  // the sender leaves the atom to us
-    TogglePinOrHold(std::wstring(path, length));
+    TogglePinOrHold(text);
 }
 
 void TMainForm::TogglePinOrHold(const std::wstring& path)
@@ -381,7 +389,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
         return 0;
     case WM_START_MENU_SCANNED:
-        StartMenuScanned();
+        // The scan's thread posts this; with no scan under way it comes from someone else.
+        if (startMenuScan.Running())
+            StartMenuScanned();
         return 0;
     case WM_FILL_ALL_PROGRAMS:
         if (lParam == MessageMarker)

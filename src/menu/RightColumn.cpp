@@ -71,8 +71,9 @@ void TMainForm::lvRightMenuSelectItem(const TRightMenuItem& entry)
 
 void TMainForm::imgAvatarClick()
 {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", L"control.exe", L"/name Microsoft.UserAccounts", nullptr, SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, L"open", SystemProgramPath(L"control.exe").c_str(), L"/name Microsoft.UserAccounts", nullptr,
+        SW_SHOWNORMAL));
     if (result <= 32)
         Log(L"MainForm.imgAvatarClick: the user accounts could not be opened (" + std::to_wstring(result) + L")");
     HideMenu();

@@ -3,6 +3,7 @@
 #include "platform/Handles.h"
 #include "platform/Logger.h"
 #include "platform/Registry.h"
+#include "platform/Utils.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -85,8 +86,9 @@ TRightMenuList BuildRightMenuItems(bool siblingProductInstalled)
     items.push_back(FolderEntry(CSIDL_MYMUSIC, L"Music"));
     items.push_back(Entry(L"Games", L"GUID", GamesFolderGuid));
     items.push_back(Entry(L"Computer", L"PIDL", std::to_wstring(CSIDL_DRIVES)));
-    items.push_back(Entry(L"Control Panel", L"control.exe"));
-    items.push_back(Entry(L"Devices and Printers", L"control.exe", L"/name Microsoft.DevicesAndPrinters"));
+    items.push_back(Entry(L"Control Panel", SystemProgramPath(L"control.exe")));
+    items.push_back(Entry(L"Devices and Printers", SystemProgramPath(L"control.exe"),
+                          L"/name Microsoft.DevicesAndPrinters"));
     if (!siblingProductInstalled)
         items.push_back(Entry(L"Speed up your pc", SiblingProductPage));
     items.push_back(Entry(L"Help and Support", L"Help"));

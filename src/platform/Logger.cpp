@@ -11,11 +11,29 @@ namespace halvex {
 
 namespace {
 
+// True when the process runs with an administrator's full rights ("/install" from an installer).
+bool IsElevated() noexcept
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
+                          elevation.TokenIsElevated != 0;
+    ::CloseHandle(token);
+    return elevated;
+}
+
 // The file named by HALVEX_LOG, when the variable is set: every line is appended to it as well, so that
-// a test or a user chasing a problem can read what the running menu did. Read once per process.
+// a test or a user chasing a problem can read what the running menu did. Read once per process. An
+// elevated process ignores it: the user's own programs can set the variable for the user's elevated
+// ones, and make them append to a file that only an administrator may change.
 const std::wstring& LogFilePath()
 {
     static const std::wstring path = [] {
+        if (IsElevated())
+            return std::wstring();
         wchar_t buffer[MAX_PATH];
         const DWORD length = ::GetEnvironmentVariableW(L"HALVEX_LOG", buffer, MAX_PATH);
         return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();

@@ -82,7 +82,8 @@ HICON SystemListIcon(const std::wstring& path, UINT sizeFlag) noexcept
 // cannot be made.
 std::wstring ResolveShortcut(const std::wstring& path)
 {
-    if (path.empty() || !XFile::FileExists(path))
+    // A shortcut on a share is not read from the window's thread: the share may be offline.
+    if (path.empty() || XFile::IsNetworkPath(path) || !XFile::FileExists(path))
         return path;
     ComPtr<IShellLinkW> link;
     if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
@@ -104,9 +105,10 @@ std::wstring ResolveShortcut(const std::wstring& path)
     wchar_t target[MAX_PATH + 1] = {};
     {
         RedirectionOff redirection;
-        // No UI, no update of the file, Windows Installer shortcuts resolved, and at most 10 ms (the
-        // high word) spent looking for a moved target, so a stale shortcut never stalls the menu.
-        (void)link->Resolve(nullptr, MAKELONG(SLR_NO_UI | SLR_NOUPDATE | SLR_INVOKE_MSI, 10));
+        // No UI, no update of the file, no search for a moved target, no link tracking (which asks
+        // the network) and no Windows Installer (which may start a repair), with at most 10 ms (the
+        // high word) spent: this runs when a list is filled.
+        (void)link->Resolve(nullptr, MAKELONG(SLR_NO_UI | SLR_NOUPDATE | SLR_NOSEARCH | SLR_NOTRACK, 10));
         UniquePidl idList;
         // A link to something outside the file system (a Control Panel item) has no path: empty.
         if (SUCCEEDED(link->GetIDList(idList.put())) && idList && !::SHGetPathFromIDListW(idList.get(), target))
@@ -161,6 +163,50 @@ bool FileExists(const std::wstring& path) noexcept
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsNetworkPath(const std::wstring& path) noexcept
+{
+    std::wstring_view rest(path);
+    if (rest.substr(0, 4) == L"\\\\?\\") {
+        rest.remove_prefix(4);
+        if (rest.size() >= 4 && (rest[0] == L'U' || rest[0] == L'u') && (rest[1] == L'N' || rest[1] == L'n') &&
+            (rest[2] == L'C' || rest[2] == L'c') && rest[3] == L'\\')
+            return true;
+    } else if (rest.size() >= 2 && (rest[0] == L'\\' || rest[0] == L'/') && (rest[1] == L'\\' || rest[1] == L'/')) {
+        return rest.substr(0, 4) != L"\\\\.\\";  // a device, not a host
+    }
+    if (rest.size() < 2 || rest[1] != L':')
+        return false;
+    const wchar_t root[] = {rest[0], L':', L'\\', L'\0'};
+    return ::GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
+bool FileMayExist(const std::wstring& path) noexcept
+{
+    return IsNetworkPath(path) || FileExists(path);
+}
+
+bool IsExistingLocalPath(const std::wstring& path) noexcept
+{
+    // A drive letter, a colon and a backslash: anything else is relative to some current folder, a
+    // share ("\\host\..."), or a device or verbatim form that skips the usual checks.
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\')
+        return false;
+    const wchar_t drive = path[0];
+    if (!((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')))
+        return false;
+    const wchar_t root[] = {drive, L':', L'\\', L'\0'};
+    switch (::GetDriveTypeW(root)) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK:
+        break;
+    default:
+        return false;  // a drive mapped to a share, or no drive at all
+    }
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::wstring GetShortcutPath(const std::wstring& path) noexcept

@@ -50,6 +50,18 @@ namespace XFile {
 // True when path names an existing file (not a folder).
 [[nodiscard]] bool FileExists(const std::wstring& path) noexcept;
 
+// True when path is on the network: a share ("\\host\...", "\\?\UNC\...") or a drive mapped to one.
+// Decided without asking the host.
+[[nodiscard]] bool IsNetworkPath(const std::wstring& path) noexcept;
+
+// FileExists for a path of this machine; true for a path on the network, which is not asked: an
+// offline share would hold the caller for the network's time-out, once per path.
+[[nodiscard]] bool FileMayExist(const std::wstring& path) noexcept;
+
+// True when path is absolute on a local drive ("C:\..."; no share, no "\\?\" or device form, no
+// drive mapped to a share) and names an existing file or folder. A network host is never asked.
+[[nodiscard]] bool IsExistingLocalPath(const std::wstring& path) noexcept;
+
 // The target of a shortcut file; the input path when it cannot be resolved (missing, not a
 // shortcut, corrupt). Empty when the link's item has no file-system path.
 [[nodiscard]] std::wstring GetShortcutPath(const std::wstring& path) noexcept;
@@ -71,7 +83,16 @@ void AddTrailingBackslash(std::wstring& path);
 // The text without its last count characters; unchanged for count <= 0, empty when shorter.
 [[nodiscard]] std::wstring DropLastChars(std::wstring_view text, int count);
 
-// A registry subkey name for a path: every "\" becomes "/".
+// The full path of a program of the system folder (such as "control.exe"). A program is never started
+// by its bare name: the shell would look for it in the current folder (often our own) first.
+[[nodiscard]] std::wstring SystemProgramPath(std::wstring_view fileName);
+
+// The longest registry key name Windows accepts.
+inline constexpr size_t MaxKeyNameLength = 255;
+
+// A registry subkey name for a path: every "\" becomes "/". A name that would be longer than
+// MaxKeyNameLength keeps its first 238 characters and ends in "#" and 16 hexadecimal digits of a hash
+// of the whole path; the record's "Path" value, not its name, says which path it is.
 [[nodiscard]] std::wstring PathToKeyName(std::wstring_view path);
 
 // The identity of a program: its path lower-cased with the platform's own lower-casing.

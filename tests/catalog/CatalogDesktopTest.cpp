@@ -52,6 +52,67 @@ TEST(StartMenuRoots, RescanListsBothProgramsFolders)
     EXPECT_EQ((*folder->Children)[1]->FullPath, userFolder + L"\\Mine.lnk");
 }
 
+// The scan's notification, counted by the window it is posted to (a test's waits dispatch messages).
+constexpr UINT Scanned = WM_APP + 2;
+int scannedMessages = 0;
+
+LRESULT CALLBACK CountScannedMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == Scanned)
+        ++scannedMessages;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(StartMenuRoots, AScanIsTakenOnlyOnceItHasFinished)
+{
+    ComInit com;
+    ScratchFolder elsewhere{L"targets"};
+    const std::wstring target = elsewhere / L"program.exe";
+    TouchFile(target);
+    // Enough entries that the scan takes a while.
+    const std::wstring folder = e2e::UserProgramsFolder() + L"\\Halvex Scan Test";
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(e2e::CreateShortcut(folder + L"\\Entry " + std::to_wstring(i) + L".lnk", target));
+    struct Remove {
+        std::wstring folder;
+        ~Remove() { RemoveTree(folder); }
+    } remove{folder};
+    scannedMessages = 0;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = CountScannedMessages;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"HalvexScanTestNotify";
+    ::RegisterClassW(&windowClass);
+    HWND notify = ::CreateWindowExW(0, windowClass.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    windowClass.hInstance, nullptr);
+    ASSERT_NE(notify, nullptr);
+    const auto posted = [&] {
+        MSG message;
+        return scannedMessages > 0 || ::PeekMessageW(&message, notify, Scanned, Scanned, PM_NOREMOVE) != FALSE;
+    };
+
+    TStartMenuScan scan;
+    ASSERT_TRUE(scan.Start(notify, Scanned));
+    // The message as another program could post it while the scan runs: nothing is taken, and the
+    // caller does not wait for the scan.
+    if (!posted()) {
+        EXPECT_FALSE(scan.TakeResult().has_value()) << "the result was taken before the scan had finished";
+        EXPECT_TRUE(scan.Running());
+    }
+    // The scan's own message brings the tree.
+    ASSERT_TRUE(e2e::WaitFor([&] { return scannedMessages == 1; }, std::chrono::seconds(120)));
+    auto result = scan.TakeResult();
+    ASSERT_TRUE(result.has_value());
+    ASSERT_NE(*result, nullptr);
+    size_t entries = 0;
+    for (const auto& item : **result)
+        if (item->Caption == L"Halvex Scan Test" && item->Children)
+            entries = item->Children->size();
+    EXPECT_EQ(entries, 150u);
+    EXPECT_FALSE(scan.Running());
+    ::DestroyWindow(notify);
+}
+
 // Watches the keyboard on a thread of its own, as the Start screen would, and swallows injected
 // right Windows key strokes so that nothing else on the bench sees them.
 class RightWindowsKeyWatch {

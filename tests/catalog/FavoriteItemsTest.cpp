@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using namespace halvex;
@@ -414,36 +415,60 @@ TEST_F(FavoriteStore, OnceTheViewsAreUnregisteredOnlyTheRegistryChanges)
 
 // A path of 256 characters: longer than any global atom, so a "/pin" of it never reaches the running
 // menu and toggles the pin in its own process.
-std::wstring LongPath()
+std::wstring LongPath(size_t length, wchar_t filler = L'x')
 {
     std::wstring path = L"c:\\programs\\";
-    path += std::wstring(256 - path.size() - 4, L'x') + L".lnk";
+    path += std::wstring(length - path.size() - 4, filler) + L".lnk";
     return path;
+}
+
+// The subkey of the stored favorite whose Path is path; none when there is no such record.
+std::optional<std::wstring> RecordNameOf(const std::wstring& path)
+{
+    for (const std::wstring& name : FavoriteRoot().SubKeys())
+        if (FavoriteRecord(name).GetString(L"Path") == path)
+            return name;
+    return std::nullopt;
 }
 
 TEST_F(FavoriteStore, APathOfMoreThan255CharactersIsPinnedAndUnpinnedLikeAnyOther)
 {
-    const std::wstring path = LongPath();
-    ASSERT_EQ(path.size(), 256u);
-    Seed(L"A", FakePath(L"A"), 0);
-    GetFavoriteItems(true);
+    for (const size_t length : {size_t{255}, size_t{256}, size_t{300}, size_t{1000}}) {
+        SCOPED_TRACE(length);
+        FavoriteRoot().Delete();
+        Seed(L"A", FakePath(L"A"), 0);
+        GetFavoriteItems(true);
+        // Two paths that differ only at their ends.
+        const std::wstring path = LongPath(length);
+        const std::wstring other = LongPath(length, L'y').replace(0, length - 5, path, 0, length - 5);
+        ASSERT_EQ(path.size(), length);
+        ASSERT_NE(path, other);
 
-    TogglePin(path);
-    ASSERT_EQ(FavoriteRoot().SubKeys().size(), 2u) << "no record for the long path";
-    EXPECT_EQ(FavoriteRecord(PathToKeyName(path)).GetString(L"Path"), path);
-    EXPECT_EQ(FavoriteRecord(PathToKeyName(path)).GetDword(L"Index"), 1u);
-    EXPECT_EQ(Names(GetFavoriteItems(true)), L"A " + CaptionFromPath(path)) << "the record does not load";
+        TogglePin(path);
+        TogglePin(other);
+        const auto name = RecordNameOf(path);
+        ASSERT_TRUE(name) << "no record for the long path";
+        ASSERT_TRUE(RecordNameOf(other)) << "the second path took the first one's record";
+        EXPECT_NE(*name, *RecordNameOf(other));
+        // Windows allows 255 characters in a key name (Wine one more).
+        EXPECT_LE(name->size(), 255u);
+        EXPECT_EQ(FavoriteRecord(*name).GetDword(L"Index"), 1u);
+        EXPECT_EQ(FavoriteRoot().SubKeys().size(), 3u);
+        EXPECT_EQ(Names(GetFavoriteItems(true)), L"A " + CaptionFromPath(path) + L" " + CaptionFromPath(other))
+            << "the records do not load";
 
-    TogglePin(path);
-    EXPECT_FALSE(FavoriteRecord(PathToKeyName(path)).Exists());
-    EXPECT_EQ(Names(GetFavoriteItems(false)), L"A");
+        TogglePin(path);
+        EXPECT_FALSE(RecordNameOf(path));
+        EXPECT_EQ(FavoriteRoot().SubKeys().size(), 2u);
+        EXPECT_EQ(Names(GetFavoriteItems(true)), L"A " + CaptionFromPath(other));
+    }
 }
 
 // Another process removes a record while this one still lists it: its next renumbering moves the
 // removed favorite in the list, but must not write its record back.
 TEST_F(FavoriteStore, ARenumberingNeverWritesBackARecordRemovedElsewhere)
 {
-    const std::wstring longKey = Seed(L"Long", LongPath(), 1);
+    const std::wstring longKey = Seed(L"Long", LongPath(256), 1);
     Seed(L"A", FakePath(L"A"), 0);
     Seed(L"C", FakePath(L"C"), 2);
     ASSERT_EQ(Names(GetFavoriteItems(true)), L"A Long C");
@@ -470,13 +495,13 @@ TEST_F(FavoriteStore, AWatchFollowsChangesMadeElsewhereAndNeverBringsARemovedRec
 {
     const ElsewhereCase cases[] = {
         {"a record removed (a long path unpinned by \"/pin\")",
-         {Fake(L"A"), {L"Long", LongPath()}, Fake(L"C")},
-         [] { FavoriteRecord(PathToKeyName(LongPath())).Delete(); },
+         {Fake(L"A"), {L"Long", LongPath(256)}, Fake(L"C")},
+         [] { FavoriteRecord(PathToKeyName(LongPath(256))).Delete(); },
          L"A C",
          L"New 0, A 1, C 2"},
         {"a record added (a long path pinned by \"/pin\")",
          {Fake(L"A")},
-         [] { Seed(L"Long", LongPath(), 1); },
+         [] { Seed(L"Long", LongPath(256), 1); },
          L"A Long",
          L"New 0, A 1, Long 2"},
         {"a caption changed by hand",

@@ -250,3 +250,40 @@ TEST_F(RecentStore, MissingValuesReadAsEmptyAndAreFilledIn)
 }
 
 } // namespace
+
+TEST_F(RecentStore, AProgramWithAPathOfMoreThan255CharactersIsCountedLikeAnyOther)
+{
+    // A real file 300 characters deep, launched twice, then read back from the registry.
+    std::wstring folder = files.path();
+    while (folder.size() < 200) {
+        folder += L"\\" + std::wstring(90, L'd');
+        MakeFolder(folder);
+    }
+    const std::wstring program = folder + L"\\" + std::wstring(300 - folder.size() - 5, L'p') + L".lnk";
+    ASSERT_EQ(program.size(), 300u);
+    TouchFile(program);
+    ASSERT_TRUE(XFile::FileExists(program));
+
+    RecordLaunch(L"Deep", program);
+    RecordLaunch(L"Deep", program);
+
+    const auto names = RecentRoot().SubKeys();
+    ASSERT_EQ(names.size(), 1u) << "no record, or one per launch";
+    // Windows allows 255 characters in a key name (Wine one more).
+    EXPECT_LE(names.front().size(), 255u);
+    const RegistryKey record = RecentRecord(names.front());
+    EXPECT_EQ(record.GetString(L"Path"), LowerCase(program));
+    EXPECT_EQ(record.GetDword(L"StartCount"), 2u);
+    const auto& loaded = GetRecentItems(true);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->Path, LowerCase(program));
+    EXPECT_EQ(loaded[0]->StartCount, 2);
+}
+
+TEST_F(RecentStore, AProgramOnAShareIsListedWithoutAskingTheShare)
+{
+    Seed(L"Shared", L"\\\\offline-host\\tools\\Shared.lnk", 3);
+    // A program of this machine whose file is gone stays out, as before.
+    Seed(L"Gone", files / L"Gone.lnk", 9);
+    EXPECT_EQ(Captions(GetRecentItems(true)), L"Shared");
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -160,6 +162,39 @@ TEST(SearchCorpus, FindsStartMenuShortcutsAndProgramsOnThePath)
     // The system's own programs are found by their names without extension.
     ASSERT_EQ(files.count(L"notepad"), 1u);
     EXPECT_EQ(LowerCase(PathOf(files.at(L"notepad").FullIdList)), LowerCase(SystemFolder() + L"\\notepad.exe"));
+}
+
+TEST(SearchCorpus, FindsProgramsOnThePathWhereKnownExtensionsAreHidden)
+{
+    // Windows' default: the shell's names in a folder leave known extensions out.
+    ComInit com;
+    RedirectedHkcu hkcu;
+    RegistryKey(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced")
+        .SetDword(L"HideFileExt", 1);
+    ScratchFolder folder{L"search-hidden-extensions"};
+    for (const wchar_t* name : {L"Zqxhidden.exe", L"zqxscript.bat", L"zqxnote.txt"})
+        TouchFile(folder / name);
+    ScopedSearchPath path(folder.path());
+
+    // The condition under test: the shell shows the program without ".exe".
+    SHFILEINFOW shown{};
+    ASSERT_TRUE(::SHGetFileInfoW((folder / L"Zqxhidden.exe").c_str(), 0, &shown, sizeof(shown), SHGFI_DISPLAYNAME));
+    ASSERT_STREQ(shown.szDisplayName, L"Zqxhidden");
+
+    TSearchCorpus corpus;
+    corpus.BuildSearchCorpus(false);
+    ASSERT_TRUE(corpus.Built());
+    using Found = std::vector<std::pair<int, std::wstring>>;
+    const std::pair<const wchar_t*, Found> cases[] = {
+        {L"zqxhidden", {{Files, L"Zqxhidden"}}},
+        {L"zqxscript", {{Files, L"zqxscript"}}},
+        {L"zqxnote", {}},
+    };
+    for (const auto& [query, found] : cases) {
+        const auto results = corpus.RunSearch(query);
+        ASSERT_TRUE(results);
+        EXPECT_EQ(ProgramsAndFiles(*results), found) << testing::PrintToString(std::wstring(query));
+    }
 }
 
 TEST(SearchCorpus, AStartMenuRefreshReplacesOnlyTheProgramsTable)

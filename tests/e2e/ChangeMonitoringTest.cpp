@@ -170,3 +170,26 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
         << "the slowest answer took " << slowestMs.load() << " ms of the " << tookMs
         << " ms from the window's creation to the filled list; messages sent: " << sent.load();
 }
+
+TEST_F(ChangeMonitoring, AScanMessageFromAnotherProgramNeitherScansNorWaitsForAScan)
+{
+    // The number the scan's thread posts to the window when All Programs is ready.
+    constexpr UINT WM_START_MENU_SCANNED = WM_APP + 2;
+    constexpr char ScannedOnTheWindowsThread[] = "Menu: the Start Menu is scanned on the window's thread";
+    StartWatchedMenu();
+
+    // With no scan under way; the sent message has been handled when the call returns.
+    ::SendMessageW(window_, WM_START_MENU_SCANNED, 0, 0);
+    EXPECT_EQ(LogCount(ScannedOnTheWindowsThread), 0) << log_->Text();
+
+    // And while one runs: a change starts a scan five seconds later, and the messages keep coming
+    // until its result shows.
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Forged.lnk", App(L"forged")));
+    EXPECT_TRUE(WaitFor([&] {
+        ::PostMessageW(window_, WM_START_MENU_SCANNED, 0, 0);
+        return HasRow(AllPrograms(), L"Forged");
+    }, 60s));
+    EXPECT_TRUE(Answers(window_));
+    EXPECT_EQ(LogCount(Refreshing), 1);
+    EXPECT_EQ(LogCount(ScannedOnTheWindowsThread), 0) << log_->Text();
+}

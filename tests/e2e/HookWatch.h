@@ -176,21 +176,27 @@ inline int HookThreads(DWORD processId)
 }
 
 // Waits until the menu has handled every message posted to it before this call: a pin request
-// posted now is handled after them, and its favorite shows in the registry. The probe's favorite is
-// the test's to remove (the settings key goes at the end of each test).
+// posted now is handled after them, and its favorite shows in the registry. The probe is a file of
+// its own, since the menu pins only an existing file; its favorite is the test's to remove (the
+// settings key goes at the end of each test).
 inline bool MenuHandledItsQueue(HWND menu)
 {
     static int probes = 0;
-    const std::wstring path = L"C:\\queue probe\\probe" + std::to_wstring(++probes) + L".exe";
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"queue probe " + std::to_wstring(++probes) + L".exe";
+    WriteTextFile(path, "");
     const ATOM atom = ::GlobalAddAtomW(path.c_str());
     if (!atom || !::PostMessageW(menu, WM_PIN_PATH, atom, Marker))
         return false;
     const RegistryKey favorites = HalvexSettingsKey().SubKey(L"Favorite");
     const std::wstring name = KeyName(Lower(path));
-    return WaitFor([&] {
+    const bool handled = WaitFor([&] {
         const auto keys = favorites.SubKeys();
         return std::find(keys.begin(), keys.end(), name) != keys.end();
     });
+    ::DeleteFileW(path.c_str());
+    return handled;
 }
 
 // A left-button release at exactly this screen point. The position is given in SendInput's 0..65535

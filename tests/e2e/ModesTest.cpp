@@ -339,3 +339,67 @@ TEST_F(Modes, PinMessagesWithoutAReadablePathChangeNothing)
     EXPECT_GT(::GlobalGetAtomNameW(valid, name, 256), 0u) << "an atom sent without the marker was consumed";
     ::GlobalDeleteAtom(valid);
 }
+
+TEST_F(Modes, PinMessagesTakeOnlyAnExistingLocalPath)
+{
+    Process process;
+    HWND menu = StartResident(process);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsShown(menu); }));
+    const RegistryKey favorites = HalvexSettingsKey().SubKey(L"Favorite");
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring local = std::wstring(temp) + L"Pin Message Tool.lnk";
+    ASSERT_TRUE(CreateShortcut(local, HalvexExe()));
+    struct Remove {
+        std::wstring path;
+        ~Remove() { ::DeleteFileW(path.c_str()); }
+    } removeLocal{local};
+
+    // Any program may send these; the menu pins none of them and leaves each atom to its maker.
+    const std::wstring refused[] = {
+        std::wstring(temp) + L"No Such Tool.lnk",
+        L"Pin Message Tool.lnk",
+        local.substr(2),                       // from the root of whichever drive is current
+        L"\\\\server\\share\\Tool.lnk",
+        L"\\\\?\\UNC\\server\\share\\Tool.lnk",
+        L"\\\\?\\" + local,
+    };
+    for (const std::wstring& path : refused) {
+        SCOPED_TRACE(testing::PrintToString(path));
+        const ATOM atom = ::GlobalAddAtomW(path.c_str());
+        ASSERT_NE(atom, 0);
+        ::SendMessageW(menu, WM_PIN_PATH, atom, Marker);
+        EXPECT_EQ(::GlobalFindAtomW(path.c_str()), atom) << "the menu deleted an atom it did not take";
+        ::GlobalDeleteAtom(atom);
+    }
+    EXPECT_TRUE(process.running());
+    EXPECT_TRUE(favorites.SubKeys().empty()) << testing::PrintToString(favorites.SubKeys());
+
+    // The same message with a file of this machine is taken, and its atom consumed.
+    const ATOM atom = ::GlobalAddAtomW(local.c_str());
+    ASSERT_NE(atom, 0);
+    ::SendMessageW(menu, WM_PIN_PATH, atom, Marker);
+    EXPECT_EQ(::GlobalFindAtomW(local.c_str()), 0);
+    EXPECT_EQ(favorites.SubKeys(), std::vector<std::wstring>{KeyName(Lower(local))});
+}
+
+TEST_F(Modes, AnObjectOfAnotherKindNamedLikeTheGuardKeepsTheMenuFromStarting)
+{
+    // Any program of the session can take the guard's name with another kind of object, which the
+    // guard's mapping then cannot be made under.
+    HANDLE squatter = ::CreateEventW(nullptr, TRUE, FALSE, L"Halvex");
+    ASSERT_NE(squatter, nullptr);
+    ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    const OneShot start = RunOneShot({});
+    ::CloseHandle(squatter);
+    ASSERT_TRUE(start.exitCode.has_value()) << "the menu started beside the name's holder";
+    EXPECT_EQ(*start.exitCode, 0u);
+    EXPECT_FALSE(start.showedWindow);
+
+    // With the name free again the menu comes up.
+    Process resident;
+    HWND menu = StartResident(resident);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return IsShown(menu); }));
+}

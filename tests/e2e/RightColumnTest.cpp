@@ -343,3 +343,71 @@ TEST_F(RightColumn, AboutStopsStandingAboveOtherProgramsOnceTheMenuHasClosed)
     ClickPlace(L"About the program");
     EXPECT_TRUE(WaitFor([&] { return topmost(about) && ::GetForegroundWindow() == about; }));
 }
+
+TEST_F(RightColumn, ControlPanelPagesStartTheSystemsControlProgramWhateverLiesBesideTheMenu)
+{
+    // The program in a folder of its own with a "control.exe" beside it, and the system's own
+    // control program replaced by a recorder for the test.
+    const std::wstring beside = App(L"control");
+    const std::wstring program = apps_ + L"Halvex.exe";
+    ASSERT_TRUE(::CopyFileW(HalvexExe().c_str(), program.c_str(), FALSE));
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring control = std::wstring(system) + L"\\control.exe";
+    const std::wstring kept = control + L".kept";
+    ASSERT_TRUE(::MoveFileExW(control.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING));
+    // Wine runs its own control program in place of a file of that name in the system folder, unless
+    // told to load the file.
+    const RegistryKey overrides{HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides"};
+    overrides.SetString(L"control.exe", L"native");
+    struct Restore {
+        std::wstring path, kept;
+        ~Restore()
+        {
+            ::DeleteFileW((path + L".ran").c_str());
+            ::MoveFileExW(kept.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+            ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", L"control.exe");
+        }
+    } restore{control, kept};
+    ASSERT_TRUE(PlaceRecordRun(control));
+
+    // Started in its own folder, as a shortcut to it starts it: a program started by its bare name
+    // would be looked for in that folder first.
+    wchar_t testFolder[MAX_PATH];
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, testFolder), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(apps_.c_str()));
+    menu_ = Process::Start(program);
+    ::SetCurrentDirectoryW(testFolder);
+    window_ = WaitForWindow({menu_.id(), L"THalvexForm", true});
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
+
+    const struct {
+        const wchar_t* place;  // none: the user picture
+        const wchar_t* page;
+    } cases[] = {
+        {L"Control Panel", L""},
+        {L"Devices and Printers", L"/name Microsoft.DevicesAndPrinters"},
+        {nullptr, L"/name Microsoft.UserAccounts"},
+    };
+    size_t runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.page)));
+        if (runs > 0) {
+            ASSERT_TRUE(ShowThroughTheToggle());
+        }
+        if (c.place) {
+            ClickPlace(c.place);
+        } else {
+            const RECT picture = RectOf(UserPicture());
+            ::SetForegroundWindow(window_);
+            ClickOn(UserPicture(), POINT{(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2});
+        }
+        ASSERT_TRUE(WaitFor([&] { return RecordedRuns(control).size() == runs + 1; }, 30s));
+        EXPECT_NE(RecordedRuns(control).back().find(c.page), std::wstring::npos)
+            << testing::PrintToString(RecordedRuns(control).back());
+        ++runs;
+        EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
+    }
+    EXPECT_TRUE(RecordedRuns(beside).empty());
+}

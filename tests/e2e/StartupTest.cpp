@@ -30,3 +30,29 @@ TEST_F(Startup, ResidentStartShowsTheMenuWindow)
     // Asked to close, the program ends by itself, and cleanly.
     EXPECT_EQ(halvex.Close(), std::optional<DWORD>(0u)) << "the program did not end cleanly when its window was closed";
 }
+
+TEST_F(Startup, AnElevatedProgramIgnoresTheLogVariableWhichTheUsersOwnProgramFollows)
+{
+    HANDLE token = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const BOOL known = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size);
+    ::CloseHandle(token);
+    if (!known || !elevation.TokenIsElevated)
+        GTEST_SKIP() << "the tests do not run elevated here";
+
+    TaskbarStandIn taskbar;
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    const ProgramLog log(std::wstring(temp) + L"halvex-elevation.log");
+    for (const bool elevated : {true, false}) {
+        SCOPED_TRACE(elevated ? "elevated" : "as the user");
+        Process halvex =
+            Process::Start(HalvexExe(), {}, elevated ? Process::Mode::Elevated : Process::Mode::Running);
+        // The menu logs its first show; once it has ended, whatever it wrote is there.
+        ASSERT_NE(WaitForWindow({halvex.id(), L"THalvexForm", true}), nullptr);
+        ASSERT_EQ(halvex.Close(), std::optional<DWORD>(0u));
+        EXPECT_EQ(log.Lines().empty(), elevated) << log.Text();
+    }
+}

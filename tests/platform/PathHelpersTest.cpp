@@ -2,6 +2,8 @@
 
 #include "platform/Utils.h"
 
+#include "Support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +62,21 @@ TEST(PathHelpers, PathToKeyName)
         EXPECT_EQ(PathToKeyName(c.path), c.expected);
 }
 
+TEST(PathHelpers, PathToKeyNameFitsALongPathIntoAKeyName)
+{
+    const std::wstring longest = L"c:\\" + std::wstring(252, L'a');  // 255 characters: the name as it was
+    EXPECT_EQ(PathToKeyName(longest), L"c:/" + std::wstring(252, L'a'));
+
+    const std::wstring path = longest + L"\\x.lnk";
+    const std::wstring name = PathToKeyName(path);
+    ASSERT_EQ(name.size(), MaxKeyNameLength);
+    EXPECT_EQ(name.substr(0, 238), PathToKeyName(path.substr(0, 238)));
+    // The hash of the whole path, fixed for good: the names of stored records must not change.
+    EXPECT_EQ(name.substr(238), L"#3e44977135e5fee9");
+    EXPECT_NE(PathToKeyName(longest + L"\\y.lnk"), name);
+    EXPECT_EQ(PathToKeyName(std::wstring(1000, L'b')).size(), MaxKeyNameLength);
+}
+
 TEST(PathHelpers, LowerCaseIsThePlatformsLowerCasing)
 {
     const struct {
@@ -71,4 +88,66 @@ TEST(PathHelpers, LowerCaseIsThePlatformsLowerCasing)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LowerCase(c.text), c.expected);
+}
+
+TEST(PathHelpers, IsExistingLocalPathTakesOnlyAbsolutePathsOfThisMachine)
+{
+    platform_test::ScratchFolder folder(L"LocalPath");
+    const std::wstring file = folder / L"Tool.lnk";
+    platform_test::WriteBytes(file, "x");
+    std::wstring absentDrive;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 25; letter >= 2 && absentDrive.empty(); --letter)
+        if (!(drives & (1u << letter)))
+            absentDrive = std::wstring(1, static_cast<wchar_t>(L'A' + letter)) + L":\\Tool.lnk";
+    ASSERT_FALSE(absentDrive.empty());
+
+    const struct {
+        std::wstring path;
+        bool expected;
+    } cases[] = {
+        {file, true},
+        {folder.path(), true},
+        {LowerCase(file), true},
+        {folder / L"Missing.lnk", false},
+        {file.substr(2), false},                        // "\...": from the root of the current drive
+        {file.substr(0, 2) + file.substr(3), false},   // "C:...": relative to the drive's current folder
+        {L"Tool.lnk", false},
+        {L"\\\\server\\share\\Tool.lnk", false},
+        {L"//server/share/Tool.lnk", false},
+        {L"\\\\?\\" + file, false},
+        {L"\\\\.\\" + file, false},
+        {L"\\\\?\\UNC\\server\\share\\Tool.lnk", false},
+        {absentDrive, false},
+        {L"1:\\Tool.lnk", false},
+        {L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XFile::IsExistingLocalPath(c.path), c.expected) << testing::PrintToString(c.path);
+}
+
+TEST(PathHelpers, APathOnTheNetworkIsTakenAsPresentWithoutAskingTheHost)
+{
+    platform_test::ScratchFolder folder(L"NetworkPath");
+    const std::wstring file = folder / L"Tool.lnk";
+    platform_test::WriteBytes(file, "x");
+    const std::wstring missing = folder / L"Missing.lnk";
+    const struct {
+        std::wstring path;
+        bool network, mayExist;
+    } cases[] = {
+        {file, false, true},
+        {missing, false, false},
+        {L"\\\\offline-host\\share\\Tool.lnk", true, true},
+        {L"//offline-host/share/Tool.lnk", true, true},
+        {L"\\\\?\\UNC\\offline-host\\share\\Tool.lnk", true, true},
+        {L"\\\\?\\" + missing, false, false},
+        {L"\\\\.\\" + file, false, true},
+        {L"Tool.lnk", false, false},
+        {L"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XFile::IsNetworkPath(c.path), c.network) << testing::PrintToString(c.path);
+        EXPECT_EQ(XFile::FileMayExist(c.path), c.mayExist) << testing::PrintToString(c.path);
+    }
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -274,6 +275,39 @@ Process& Process::operator=(Process&& other) noexcept
 
 Process::~Process() { Kill(); }
 
+namespace {
+
+// The limited token linked to this process's elevated one, as a primary token; null when this
+// process is not elevated or has none. Made once.
+HANDLE LimitedToken()
+{
+    static const HANDLE token = []() -> HANDLE {
+        HANDLE own = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own))
+            return nullptr;
+        TOKEN_ELEVATION_TYPE type{};
+        TOKEN_LINKED_TOKEN linked{};
+        DWORD size = 0;
+        const bool full = ::GetTokenInformation(own, TokenElevationType, &type, sizeof(type), &size) &&
+                          type == TokenElevationTypeFull &&
+                          ::GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size);
+        ::CloseHandle(own);
+        if (!full)
+            return nullptr;
+        HANDLE primary = nullptr;
+        if (!::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                                &primary))
+            primary = nullptr;
+        ::CloseHandle(linked.LinkedToken);
+        return primary;
+    }();
+    return token;
+}
+
+bool ProgramLogLives() { return ::GetEnvironmentVariableW(L"HALVEX_LOG", nullptr, 0) > 0; }
+
+} // namespace
+
 Process Process::Start(const std::wstring& program, const std::vector<std::wstring>& arguments, Mode mode)
 {
     std::wstring commandLine = QuoteArgument(program);
@@ -300,11 +334,14 @@ Process Process::Start(const std::wstring& program, const std::vector<std::wstri
     // any other failure, or one that persists, is the test's to report. The menu itself gets one retry:
     // a program of ours that fails to start twice in a row is a failure, whatever Wine says.
     const int attempts = program == HalvexExe() ? 2 : 3;
+    const HANDLE limited = mode != Mode::Elevated && ProgramLogLives() ? LimitedToken() : nullptr;
+    const DWORD flags = mode == Mode::Suspended ? CREATE_SUSPENDED : 0;
     int attempt = 1;
     for (;; ++attempt) {
-        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                   nul != INVALID_HANDLE_VALUE, mode == Mode::Suspended ? CREATE_SUSPENDED : 0,
-                                   nullptr, nullptr, &si, &pi);
+        started = limited ? ::CreateProcessAsUserW(limited, program.c_str(), commandLine.data(), nullptr, nullptr,
+                                                   nul != INVALID_HANDLE_VALUE, flags, nullptr, nullptr, &si, &pi)
+                          : ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                                             nul != INVALID_HANDLE_VALUE, flags, nullptr, nullptr, &si, &pi);
         error = ::GetLastError();
         if (started || error != ERROR_INTERNAL_ERROR || attempt == attempts)
             break;
@@ -1067,8 +1104,18 @@ std::wstring Lower(std::wstring text)
 
 std::wstring KeyName(std::wstring path)
 {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const wchar_t c : path) {
+        hash ^= static_cast<uint16_t>(c);
+        hash *= 1099511628211ULL;
+    }
     std::replace(path.begin(), path.end(), L'\\', L'/');
-    return path;
+    if (path.size() <= 255)
+        return path;
+    std::wstring suffix(17, L'#');
+    for (size_t i = 16; i >= 1; --i, hash >>= 4)
+        suffix[i] = L"0123456789abcdef"[hash & 0xF];
+    return path.substr(0, 255 - suffix.size()) + suffix;
 }
 
 RegistryKey HalvexSettingsKey() { return {HKEY_CURRENT_USER, L"SOFTWARE\\Tervane\\Halvex Start Menu"}; }

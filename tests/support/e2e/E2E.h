@@ -106,7 +106,10 @@ public:
 
     // Starts the program with the given command-line arguments (each quoted as needed). A suspended
     // process runs no code of its own until Resume(), so that a watch on it can be set up first.
-    enum class Mode { Running, Suspended };
+    // While a ProgramLog lives, a program starts with the session's limited token, as Explorer starts
+    // a user's programs on Windows (under Wine every process is elevated otherwise, and an elevated
+    // program writes no log); Elevated starts it with this process's own full token all the same.
+    enum class Mode { Running, Suspended, Elevated };
     static Process Start(const std::wstring& program, const std::vector<std::wstring>& arguments = {},
                          Mode mode = Mode::Running);
     void Resume();
@@ -259,7 +262,8 @@ private:
 
 // A path as the program's stores know it: lower-cased with the system's own rules.
 std::wstring Lower(std::wstring text);
-// The registry subkey name the stores give a lower-cased path: every "\" becomes "/".
+// The registry subkey name the stores give a lower-cased path: every "\" becomes "/", and a name over
+// 255 characters is cut to 238 and ends in "#" and the path's 64-bit FNV-1a hash in 16 hex digits.
 std::wstring KeyName(std::wstring path);
 
 // The program's own settings key.
