@@ -159,6 +159,49 @@ bool Wow64RevertWow64FsRedirection(PVOID oldValue) noexcept
 
 namespace XFile {
 
+namespace {
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) noexcept
+{
+    return text.size() >= prefix.size() &&
+           ::CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
+enum class DriveKind { Absent, Local, Network };
+
+// What a drive letter stands for, read from the name's definition alone: no volume, redirector or
+// host is asked, so an offline share costs nothing. (Asking the drive's type also asks the mount
+// manager, and under the 32-bit emulator of the test machines that ends the process.) A drive mapped
+// to a share stands for a redirector's device with the logon session in its name
+// ("\Device\LanmanRedirector\;Z:0000000000012345\host\share", "\Device\Mup\;..."); a substituted
+// drive stands for another path ("\??\C:\Tools", "\??\UNC\host\share"), which is judged in turn.
+DriveKind KindOfDrive(wchar_t letter, int depth = 0) noexcept
+{
+    if (!((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z')))
+        return DriveKind::Absent;
+    const wchar_t name[] = {letter, L':', L'\0'};
+    wchar_t target[1024] = {};
+    if (::QueryDosDeviceW(name, target, 1024) == 0)
+        // No such drive; or a definition too long to read, which only a redirector makes.
+        return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? DriveKind::Network : DriveKind::Absent;
+    const std::wstring_view device(target);  // the first string is the definition in force
+    if (StartsWithNoCase(device, L"\\??\\")) {
+        const std::wstring_view substituted = device.substr(4);
+        if (StartsWithNoCase(substituted, L"UNC\\"))
+            return DriveKind::Network;
+        if (substituted.size() >= 2 && substituted[1] == L':')
+            return depth < 4 ? KindOfDrive(substituted[0], depth + 1) : DriveKind::Network;
+        return DriveKind::Local;  // a volume by its name
+    }
+    if (StartsWithNoCase(device, L"\\Device\\Mup") || StartsWithNoCase(device, L"\\Device\\LanmanRedirector") ||
+        StartsWithNoCase(device, L"\\Device\\WebDavRedirector") || device.find(L"\\;") != std::wstring_view::npos)
+        return DriveKind::Network;
+    return DriveKind::Local;
+}
+
+} // namespace
+
 bool FileExists(const std::wstring& path) noexcept
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -170,16 +213,14 @@ bool IsNetworkPath(const std::wstring& path) noexcept
     std::wstring_view rest(path);
     if (rest.substr(0, 4) == L"\\\\?\\") {
         rest.remove_prefix(4);
-        if (rest.size() >= 4 && (rest[0] == L'U' || rest[0] == L'u') && (rest[1] == L'N' || rest[1] == L'n') &&
-            (rest[2] == L'C' || rest[2] == L'c') && rest[3] == L'\\')
+        if (StartsWithNoCase(rest, L"UNC\\"))
             return true;
     } else if (rest.size() >= 2 && (rest[0] == L'\\' || rest[0] == L'/') && (rest[1] == L'\\' || rest[1] == L'/')) {
         return rest.substr(0, 4) != L"\\\\.\\";  // a device, not a host
     }
     if (rest.size() < 2 || rest[1] != L':')
         return false;
-    const wchar_t root[] = {rest[0], L':', L'\\', L'\0'};
-    return ::GetDriveTypeW(root) == DRIVE_REMOTE;
+    return KindOfDrive(rest[0]) == DriveKind::Network;
 }
 
 bool FileMayExist(const std::wstring& path) noexcept
@@ -193,19 +234,8 @@ bool IsExistingLocalPath(const std::wstring& path) noexcept
     // share ("\\host\..."), or a device or verbatim form that skips the usual checks.
     if (path.size() < 3 || path[1] != L':' || path[2] != L'\\')
         return false;
-    const wchar_t drive = path[0];
-    if (!((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')))
-        return false;
-    const wchar_t root[] = {drive, L':', L'\\', L'\0'};
-    switch (::GetDriveTypeW(root)) {
-    case DRIVE_FIXED:
-    case DRIVE_REMOVABLE:
-    case DRIVE_CDROM:
-    case DRIVE_RAMDISK:
-        break;
-    default:
+    if (KindOfDrive(path[0]) != DriveKind::Local)
         return false;  // a drive mapped to a share, or no drive at all
-    }
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 

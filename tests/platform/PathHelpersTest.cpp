@@ -151,3 +151,87 @@ TEST(PathHelpers, APathOnTheNetworkIsTakenAsPresentWithoutAskingTheHost)
         EXPECT_EQ(XFile::FileMayExist(c.path), c.mayExist) << testing::PrintToString(c.path);
     }
 }
+
+namespace {
+
+// A drive letter defined for the test's length, as "net use" or "subst" would define it, and taken
+// away at the end. Nothing is read through it: only what it stands for matters.
+class DefinedDrive {
+public:
+    DefinedDrive(wchar_t letter, const std::wstring& target, DWORD flags) : name_{letter, L':'}, target_(target)
+    {
+        defined_ = ::DefineDosDeviceW(flags, name_.c_str(), target_.c_str()) != FALSE;
+        flags_ = flags;
+    }
+    ~DefinedDrive()
+    {
+        if (defined_)
+            ::DefineDosDeviceW(flags_ | DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, name_.c_str(),
+                               target_.c_str());
+    }
+    DefinedDrive(const DefinedDrive&) = delete;
+    DefinedDrive& operator=(const DefinedDrive&) = delete;
+
+    bool defined() const { return defined_; }
+    std::wstring path(const wchar_t* rest) const { return name_ + L"\\" + rest; }
+
+private:
+    std::wstring name_;
+    std::wstring target_;
+    DWORD flags_ = 0;
+    bool defined_ = false;
+};
+
+// The free drive letters, from Y down.
+std::wstring FreeDriveLetters()
+{
+    std::wstring letters;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 24; letter >= 3; --letter)
+        if (!(drives & (1u << letter)))
+            letters += static_cast<wchar_t>(L'A' + letter);
+    return letters;
+}
+
+} // namespace
+
+TEST(PathHelpers, ADriveIsOnTheNetworkWhenItStandsForAShare)
+{
+    platform_test::ScratchFolder folder(L"DrivePath");
+    platform_test::WriteBytes(folder / L"Tool.lnk", "x");
+    const std::wstring free = FreeDriveLetters();
+    ASSERT_GE(free.size(), 5u);
+    // A drive mapped to a share (by the SMB redirector, or through the multiple-provider router), a
+    // drive substituted for a share, one substituted for that drive, and one for a local folder.
+    const DefinedDrive mapped(free[0], L"\\Device\\LanmanRedirector\\;" + free.substr(0, 1) +
+                                           L":0000000000012345\\offline-host\\share",
+                              DDD_RAW_TARGET_PATH);
+    const DefinedDrive routed(free[1], L"\\Device\\Mup\\;" + free.substr(1, 1) + L":0000000000012345\\offline-host\\share",
+                              DDD_RAW_TARGET_PATH);
+    const DefinedDrive substitutedShare(free[2], L"\\\\offline-host\\share", 0);
+    const DefinedDrive chained(free[3], free.substr(2, 1) + L":\\", 0);
+    const DefinedDrive substitutedLocal(free[4], folder.path(), 0);
+    for (const DefinedDrive* drive : {&mapped, &routed, &substitutedShare, &chained, &substitutedLocal})
+        ASSERT_TRUE(drive->defined());
+
+    const struct {
+        std::wstring path;
+        bool network;
+    } cases[] = {
+        {mapped.path(L"Tool.lnk"), true},
+        {L"\\\\?\\" + mapped.path(L"Tool.lnk"), true},
+        {routed.path(L"Tool.lnk"), true},
+        {substitutedShare.path(L"Tool.lnk"), true},
+        {chained.path(L"Tool.lnk"), true},
+        {substitutedLocal.path(L"Tool.lnk"), false},
+        {folder / L"Tool.lnk", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XFile::IsNetworkPath(c.path), c.network) << testing::PrintToString(c.path);
+        // A share's file is taken as present without asking; a pin request for it is refused.
+        if (c.network) {
+            EXPECT_TRUE(XFile::FileMayExist(c.path)) << testing::PrintToString(c.path);
+            EXPECT_FALSE(XFile::IsExistingLocalPath(c.path)) << testing::PrintToString(c.path);
+        }
+    }
+}

@@ -3,6 +3,9 @@
  *   ThreadsUnderEmulation.exe newest   two threads besides the main one; the newer one raises
  *   ThreadsUnderEmulation.exe older    two threads besides the main one; the older one raises
  *   ThreadsUnderEmulation.exe ended    one thread made and ended; then the main thread raises
+ *   ThreadsUnderEmulation.exe drive    one thread made and ended; then the main thread asks what a
+ *                                      drive stands for (QueryDosDeviceW) and its type (GetDriveTypeW),
+ *                                      five times each
  *
  * The exception is the one OutputDebugStringW raises to report its text. The program prints each
  * step and "survived" at the end; a thread whose exception is not handled never prints its line.
@@ -47,7 +50,17 @@ int main(int argc, char** argv)
         done[i] = CreateEventW(NULL, FALSE, FALSE, NULL);
     }
     HANDLE first = CreateThread(NULL, 0, Worker, (void*)0, 0, NULL);
-    if (strcmp(mode, "ended") == 0) {
+    if (strcmp(mode, "drive") == 0) {
+        SetEvent(quit);
+        WaitForSingleObject(first, INFINITE);
+        for (int i = 0; i < 5; ++i) {
+            wchar_t target[512];
+            const DWORD length = QueryDosDeviceW(L"C:", target, 512);
+            printf("worker 0 ended; QueryDosDeviceW: %ls\n", length ? target : L"(failed)");
+        }
+        for (int i = 0; i < 5; ++i)
+            printf("worker 0 ended; GetDriveTypeW: %u\n", GetDriveTypeW(L"C:\\"));
+    } else if (strcmp(mode, "ended") == 0) {
         SetEvent(quit);
         WaitForSingleObject(first, INFINITE);
         printf("worker 0 ended; the main thread raises\n");
