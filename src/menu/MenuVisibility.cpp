@@ -242,7 +242,9 @@ void TMainForm::tmrForegroundCheckerTimer()
         ForceForegroundWindow(handle());
         return;
     }
-    Log(L"Menu.ForegroundWatch: hidden, another window has the foreground");
+    wchar_t name[64] = {};
+    ::GetClassNameW(foreground, name, 64);
+    Log(L"Menu.ForegroundWatch: hidden, another window has the foreground (" + std::wstring(name) + L")");
     StopForegroundWatch();
     foregroundCheckerInterval = WatchAfterHideIntervalMs;
     HideMenu();

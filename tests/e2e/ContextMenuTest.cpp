@@ -15,14 +15,16 @@ protected:
     // The popup menu the program shows, once it is on screen.
     HWND WaitForPopup() { return WaitForWindow({menu_.id(), L"#32768", true}); }
 
-    void RightClickAt(POINT at)
+    // Right-clicks at the point once the menu, in front, is there; false when it never is.
+    [[nodiscard]] bool RightClickAt(POINT at)
     {
         ::SetForegroundWindow(window_);
-        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
         // The menu is where the click is aimed: a menu shown again may still be on its way there.
-        EXPECT_TRUE(WaitFor([&] { return ::GetAncestor(::WindowFromPoint(at), GA_ROOT) == window_; }))
-            << "the menu is not at " << at.x << "," << at.y;
+        if (!WaitFor([&] { return ::GetForegroundWindow() == window_; }) ||
+            !WaitFor([&] { return ::GetAncestor(::WindowFromPoint(at), GA_ROOT) == window_; }))
+            return false;
         Click(at.x, at.y, true);
+        return true;
     }
 
     // Right-clicks at the point and returns the popup the program opens for it. Under Wine a popup has
@@ -35,8 +37,25 @@ protected:
         const std::string asked = "ContextMenu.ShowItemContextMenu: the popup asked for at " + std::to_string(at.x) +
                                   "," + std::to_string(at.y);
         const int askedBefore = LogCount(asked);
-        RightClickAt(at);
-        HWND popup = WaitForPopup();
+        bool clicked = RightClickAt(at);
+        HWND popup = clicked ? WaitForPopup() : nullptr;
+        if (!popup && LogCount(DesktopTookTheForeground) > desktopHidesBefore_) {
+            // Under Wine the desktop window has been seen, once in many runs, taking the foreground by
+            // itself a moment after the menu was shown again, with the pointer away from the menu: the
+            // menu hid itself as it should for any window that takes the foreground. That is Wine's
+            // focus, not the program's: the menu is shown once more and the click made again.
+            desktopHidesBefore_ = LogCount(DesktopTookTheForeground);
+            ++desktopRetries_;
+            RecordProperty("desktop_retries", desktopRetries_);
+            NoteStep("the desktop took the foreground and the menu hid; showing it again");
+            // With the pointer already resting where the click goes, as a user's would be.
+            MoveMouse(at.x, at.y);
+            if (!IsShown(window_) && !ShowThroughTheToggle())
+                return nullptr;
+            clicked = RightClickAt(at);
+            popup = clicked ? WaitForPopup() : nullptr;
+        }
+        EXPECT_TRUE(clicked) << "the menu is not in front at " << at.x << "," << at.y;
         if (popup && !OnTheScreen(RectOf(popup))) {
             EXPECT_GT(LogCount(asked), askedBefore) << "the program asked for the popup elsewhere; the log:\n"
                                                     << log_->Text();
@@ -46,12 +65,17 @@ protected:
             RecordProperty("popup_retries", popupRetries_);
             NoteStep("the popup opened off the screen; clicking once more");
             CloseWithEscape();
-            RightClickAt(at);
+            EXPECT_TRUE(RightClickAt(at)) << "the menu is not in front at " << at.x << "," << at.y;
             popup = WaitForPopup();
         }
         return popup;
     }
     int popupRetries_ = 0;
+    int desktopRetries_ = 0;
+    static constexpr const char* DesktopTookTheForeground =
+        "Menu.ForegroundWatch: hidden, another window has the foreground (#32769)";
+    // The desktop's takings seen before the case in hand.
+    int desktopHidesBefore_ = 0;
 
     static bool OnTheScreen(const RECT& r)
     {
@@ -95,6 +119,7 @@ TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThereWhe
         ::SendMessageW(taskbar_.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(c.edge), 40);
         ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
         ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); }));
+        desktopHidesBefore_ = LogCount(DesktopTookTheForeground);
         ASSERT_TRUE(ShowThroughTheToggle());
         for (HWND list : {Favorites(), Recent()}) {
             SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
@@ -150,7 +175,7 @@ TEST_F(ContextMenu, NothingOpensBesideTheRowsOrForAFileThatIsGone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RightClickAt(c.at);
+        ASSERT_TRUE(RightClickAt(c.at)) << "the menu is not in front at " << c.at.x << "," << c.at.y;
         // A right-click on a live row after it: its popup opens at its own point, which shows that the
         // click before was handled first and opened nothing (a popup of its own would have come
         // first, at its point, and taken the later click into its loop).
