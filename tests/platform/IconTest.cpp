@@ -42,7 +42,7 @@ protected:
         handedOver.clear();
 
         exe = folder / L"App Folder\\Sample App.exe";
-        ASSERT_TRUE(CopyTo(BesideTestExecutable(L"LaunchMarker.exe"), exe));
+        ASSERT_TRUE(CopyTo(RecordRunExe(), exe));
         link = folder / L"Sample App.lnk";
         ASSERT_TRUE(MakeShortcut(link, exe));
         text = folder / L"readme.txt";

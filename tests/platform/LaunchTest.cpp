@@ -1,15 +1,15 @@
-// LaunchItem and LaunchIdList start a real program, LaunchMarker.exe, which records its process id
-// and command line; each test waits for that record and then for the process to end.
+// LaunchItem and LaunchIdList start a real program, a copy of RecordRun.exe, which records its process
+// id and command line; each test waits for that record and then for the process to end.
 
 #include "platform/Utils.h"
 
 #include "Support.h"
+#include "tools/RunRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -18,47 +18,22 @@ using namespace platform_test;
 
 namespace {
 
-struct RecordedRun {
-    DWORD processId = 0;
-    std::wstring commandLine;
-};
-
-std::vector<RecordedRun> ReadRuns(const std::wstring& recordPath)
-{
-    std::vector<RecordedRun> runs;
-    HANDLE file = ::CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return runs;
-    std::wstring content;
-    wchar_t buffer[512];
-    DWORD read = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        content.append(buffer, read / sizeof(wchar_t));
-    ::CloseHandle(file);
-    std::wistringstream lines(content);
-    for (std::wstring line; std::getline(lines, line);) {
-        const size_t tab = line.find(L'\t');
-        if (tab != std::wstring::npos)
-            runs.push_back({static_cast<DWORD>(std::stoul(line.substr(0, tab))), line.substr(tab + 1)});
-    }
-    return runs;
-}
+using RecordedRun = run_record::Run;
 
 class Launch : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(com.ok());
-        marker = folder / L"Program Files\\Märker App\\LaunchMarker.exe";
-        ASSERT_TRUE(CopyTo(BesideTestExecutable(L"LaunchMarker.exe"), marker));
+        marker = folder / L"Program Files\\Märker App\\RecordRun.exe";
+        ASSERT_TRUE(CopyTo(RecordRunExe(), marker));
     }
 
     // The one run of the program the launch caused, once the program has recorded it and ended.
     std::optional<RecordedRun> AwaitSingleRun(const std::wstring& program) const
     {
         std::vector<RecordedRun> runs;
-        const bool recorded = WaitFor([&] { return !(runs = ReadRuns(program + L".ran")).empty(); });
+        const bool recorded = WaitFor([&] { return !(runs = run_record::Read(program)).empty(); });
         EXPECT_TRUE(recorded) << "the program did not run";
         if (!recorded)
             return std::nullopt;
@@ -87,7 +62,7 @@ TEST_F(Launch, LaunchItemOpensAProgramByItsPath)
     LaunchItem(marker);
     const auto run = AwaitSingleRun(marker);
     ASSERT_TRUE(run);
-    EXPECT_NE(run->commandLine.find(L"LaunchMarker.exe"), std::wstring::npos) << testing::PrintToString(run->commandLine);
+    EXPECT_NE(run->commandLine.find(L"RecordRun.exe"), std::wstring::npos) << testing::PrintToString(run->commandLine);
 }
 
 TEST_F(Launch, LaunchItemOfAShortcutPassesTheShortcutsOwnArguments)
@@ -193,7 +168,7 @@ BOOL CALLBACK CloseWindowOf(HWND window, LPARAM)
 
 TEST_F(Launch, LaunchIdListOfAFileThatIsGoneFailsWithoutAskingAnyone)
 {
-    const std::wstring gone = folder / L"Gone\\LaunchMarker.exe";
+    const std::wstring gone = folder / L"Gone\\RecordRun.exe";
     ASSERT_TRUE(CopyTo(marker, gone));
     UniquePidl idList;
     SFGAOF attributes = 0;

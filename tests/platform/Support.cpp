@@ -91,6 +91,15 @@ std::wstring BesideTestExecutable(const std::wstring& fileName)
     return folder + fileName;
 }
 
+std::wstring RecordRunExe()
+{
+    // The build's own path, on the drive Wine maps to the Unix root.
+    std::wstring path = L"Z:";
+    for (const char* p = RECORD_RUN_EXE_PATH; *p; ++p)
+        path += (*p == '/') ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    return path;
+}
+
 std::optional<SIZE> IconSize(HICON icon)
 {
     ICONINFO info = {};

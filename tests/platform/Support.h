@@ -45,6 +45,9 @@ bool MakeShortcut(const std::wstring& linkPath, PCIDLIST_ABSOLUTE target);
 // A helper program or DLL built into the folder of the running test executable.
 std::wstring BesideTestExecutable(const std::wstring& fileName);
 
+// RecordRun.exe, the program that records each of its runs (tools/RunRecord.h reads the records).
+std::wstring RecordRunExe();
+
 // True when the handle is a live icon (not destroyed).
 bool IsLiveIcon(HICON icon);
 // The pixel size of a live icon.
