@@ -163,6 +163,10 @@ void THookThread::ApplySettings()
 void THookThread::Execute()
 {
     NameThisThread();
+    // Every key and mouse event of the session waits for the hook procedures, and Windows skips (and
+    // in time removes) a hook that does not answer within its limit: on a busy machine this thread,
+    // which otherwise only waits, answers ahead of the programs that keep it busy.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     // The queue exists from here on, before the flags are first read: a quit message posted after
     // this cannot be lost, and one posted before it failed while the flag it goes with was already set.
     MSG msg;

@@ -1,8 +1,10 @@
 #include "activation/HookLogic.h"
 
 #include "activation/Settings.h"
+#include "platform/Logger.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace halvex {
 
@@ -139,10 +141,17 @@ HookVerdict MouseEvent(WPARAM message, POINT point, IHookSystem& system) noexcep
     const RECT screen = system.VirtualScreen();
     if (!(point.x < screen.left + CornerSize && point.y > screen.bottom - CornerSize))
         return HookVerdict::Pass;
+    // A release near the corner that is not the menu's is said in the log (rare: the corner is
+    // small), so that a test can tell a release passed on from one never seen.
+    const auto passed = [point] {
+        Log(L"Hook: a release near the corner passes at " + std::to_wstring(point.x) + L"," +
+            std::to_wstring(point.y));
+        return HookVerdict::Pass;
+    };
     bool found = false;
     const bool switchList = system.SwitchListAt(point, found);
     if (!found)
-        return HookVerdict::Pass;
+        return passed();
     if (switchList) {
         // Every input event of the session waits for this procedure, so the toggle comes later by a
         // timer rather than by waiting here.
@@ -153,7 +162,7 @@ HookVerdict MouseEvent(WPARAM message, POINT point, IHookSystem& system) noexcep
         system.PostToggle();
         return HookVerdict::Swallow;
     }
-    return HookVerdict::Pass;
+    return passed();
 }
 
 } // namespace halvex

@@ -5,6 +5,7 @@
 #include "LeftColumnFixture.h"
 #include "taskbar/StandInProtocol.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -47,7 +48,7 @@ protected:
             desktopHidesBefore_ = LogCount(DesktopTookTheForeground);
             ++desktopRetries_;
             RecordProperty("desktop_retries", desktopRetries_);
-            NoteStep("the desktop took the foreground and the menu hid; showing it again");
+            std::fprintf(stderr, "note: the desktop took the foreground and the menu hid; showing it again\n");
             // With the pointer already resting where the click goes, as a user's would be.
             MoveMouse(at.x, at.y);
             if (!IsShown(window_) && !ShowThroughTheToggle())

@@ -80,7 +80,22 @@ public:
 
     // Sends the marker key and waits until it has come through; returns the events seen before it
     // (key events, and left-button releases) and forgets them. Nothing when the marker never came.
+    // Wine drops an input event that a low-level hook's thread has not taken within two seconds (a
+    // fixed limit there), as a machine busy enough can make it: a marker that does not come is
+    // pressed once more, and the step is reported. Every event before it is still judged.
     std::optional<std::vector<SeenEvent>> TakeUntilMarker(Duration deadline = DefaultDeadline)
+    {
+        for (int press = 0; press < 2; ++press) {
+            if (press > 0)
+                std::fprintf(stderr, "note: the marker key did not come through; it is pressed once more\n");
+            if (auto seen = PressMarkerAndTake(deadline))
+                return seen;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::vector<SeenEvent>> PressMarkerAndTake(Duration deadline)
     {
         PressKey(MarkerKey);
         std::vector<SeenEvent> seen;
@@ -103,10 +118,11 @@ public:
         return seen;
     }
 
-private:
     void Run()
     {
         threadId_ = ::GetCurrentThreadId();
+        // The thread does nothing but answer the hooks: it answers them first on a busy machine.
+        ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         MSG msg;
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
         HINSTANCE module = ::GetModuleHandleW(nullptr);
