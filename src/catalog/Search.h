@@ -46,7 +46,8 @@ using TSearchItem = TShellItem;
 
 class TSearchCorpus {
 public:
-    // Posted to the menu window by the thread that made the first build, once it has finished.
+    // Posted to the menu window by the thread that builds the corpus, once the first build or a
+    // Start Menu refresh has finished.
     static constexpr UINT WM_SEARCH_CORPUS_READY = WM_APP + 20;
 
     TSearchCorpus() = default;
