@@ -58,29 +58,37 @@ struct Walk {
 
     bool Cancelled() const noexcept { return cancel && cancel->load(); }
 
-    // One folder, depth first. A folder that cannot be listed, or whose listing fails part-way,
-    // ends its own walk only; its parent's walk goes on with the next sibling.
-    void Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList) noexcept
+    // One folder, depth first; false when it could not be listed in full. A folder that cannot be
+    // listed, or whose listing fails part-way, ends its own walk only; its parent's walk goes on with
+    // the next sibling.
+    bool Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList) noexcept
     {
         if (Cancelled())
-            return;
+            return false;
         try {
             // Owner window none: the catalog has no window of its own, and a folder that would ask
-            // the user something then simply lists nothing.
+            // the user something then simply lists nothing. S_FALSE is an empty folder.
             ComPtr<IEnumIDList> children;
-            if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &children) != S_OK || !children)
-                return;
+            const HRESULT listed = folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &children);
+            if (FAILED(listed))
+                return false;
+            if (listed != S_OK || !children)
+                return true;
             for (;;) {
                 if (Cancelled())
-                    return;
+                    return false;
                 UniquePidl child;
                 ULONG fetched = 0;
-                if (children->Next(1, child.put(), &fetched) != S_OK || !child)
-                    return;
+                const HRESULT next = children->Next(1, child.put(), &fetched);
+                if (FAILED(next))
+                    return false;
+                if (next != S_OK || !child)
+                    return true;
                 Child(folder, folderFullList, child.get());
             }
         } catch (...) {
             Log(L"ShellFolder.CollectItems: a folder's listing failed, the rest of it is skipped");
+            return false;
         }
     }
 
@@ -251,12 +259,20 @@ TShellFolder TShellFolder::FromIdList(UniquePidl idList)
     return folder;
 }
 
-void TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int source,
+bool TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int source,
                                 const std::atomic<bool>* cancel) const
 {
     if (!folder_)
-        return;
-    Walk{options, table, source, cancel}.Folder(folder_.Get(), fullIdList_.get());
+        return false;
+    // The shell binds a file-system folder from its identifier list without looking at the disk, and
+    // an offline or deleted directory then lists as empty.
+    wchar_t path[MAX_PATH + 1] = {};
+    if (::SHGetPathFromIDListW(fullIdList_.get(), path) && path[0] != L'\0') {
+        const DWORD attributes = ::GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+    }
+    return Walk{options, table, source, cancel}.Folder(folder_.Get(), fullIdList_.get());
 }
 
 TItemParent BindToItemParent(const TShellItem& item)
