@@ -1,5 +1,7 @@
 #include "catalog/ShellFolder.h"
 
+#include "catalog/StartMenuItems.h"
+
 #include "platform/Logger.h"
 #include "platform/Utils.h"
 
@@ -50,11 +52,25 @@ std::wstring DisplayNameOf(IShellFolder* folder, PCUITEMID_CHILD child, SHGDNF k
     return text.get();
 }
 
+// The identity of a file-system folder item; none for a virtual folder, or one that cannot be opened.
+std::optional<FolderId> IdentityOfFolderItem(PCIDLIST_ABSOLUTE fullList)
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!::SHGetPathFromIDListW(fullList, path) || path[0] == L'\0')
+        return std::nullopt;
+    return IdentityOfFolder(path);
+}
+
 struct Walk {
     unsigned options;
     TShellItemTable& table;
     int source;
     const std::atomic<bool>* cancel;
+    // The folders entered on the way down from the root (which is on it first): a junction or a
+    // symbolic link back up the tree leads to one of them and is not entered again. Two such links
+    // in one folder would otherwise double the work at every level, without end.
+    FolderTrail trail{};
+    size_t depth = 0;
 
     bool Cancelled() const noexcept { return cancel && cancel->load(); }
 
@@ -97,17 +113,17 @@ struct Walk {
         UniquePidl fullList = IdListConcat(folderFullList, child);
 
         // When the shell cannot say what the item is, it is taken for a folder: it is then neither
-        // entered nor stored as a program.
-        SFGAOF attributes = SFGAO_HASSUBFOLDER | SFGAO_FOLDER | SFGAO_STREAM | SFGAO_LINK;
+        // entered nor stored as a program. A .zip or .cab file is a folder to the shell (a stream),
+        // and so may be a shortcut to a folder: to the user both are files, stored as such and never
+        // entered.
+        SFGAOF attributes = SFGAO_FOLDER | SFGAO_STREAM | SFGAO_LINK;
         std::array<PCUITEMID_CHILD, 1> items{child};
         const bool known = SUCCEEDED(folder->GetAttributesOf(1, items.data(), &attributes));
-        const bool isFolder = (attributes & SFGAO_FOLDER) != 0;
+        const bool isFolder =
+            !known || ((attributes & SFGAO_FOLDER) && !(attributes & (SFGAO_STREAM | SFGAO_LINK)));
 
-        if ((options & Recurse) && known && isFolder) {
-            ComPtr<IShellFolder> subfolder;
-            if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_PPV_ARGS(&subfolder))) && subfolder)
-                Folder(subfolder.Get(), fullList.get());
-        }
+        if ((options & Recurse) && known && isFolder)
+            Subfolder(folder, child, fullList.get());
         if (isFolder && !(options & IncludeFolders))
             return;
 
@@ -134,6 +150,20 @@ struct Walk {
         item.FullIdList = ShareIdList(std::move(fullList));
         item.ItemIdList = ShareIdList(IdListClone(child));
         table.emplace(std::move(key), std::move(item));
+    }
+
+    void Subfolder(IShellFolder* folder, PCUITEMID_CHILD child, PCIDLIST_ABSOLUTE fullList)
+    {
+        if (!trail.Enter(IdentityOfFolderItem(fullList), depth + 1)) {
+            Log(L"ShellFolder.CollectItems: a folder leads back up the tree (or lies too deep), not entered");
+            return;
+        }
+        ++depth;
+        ComPtr<IShellFolder> subfolder;
+        if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_PPV_ARGS(&subfolder))) && subfolder)
+            (void)Folder(subfolder.Get(), fullList);
+        --depth;
+        trail.Leave();
     }
 };
 
@@ -272,7 +302,9 @@ bool TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int so
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return false;
     }
-    return Walk{options, table, source, cancel}.Folder(folder_.Get(), fullIdList_.get());
+    Walk walk{options, table, source, cancel};
+    (void)walk.trail.Enter(IdentityOfFolderItem(fullIdList_.get()), 0);
+    return walk.Folder(folder_.Get(), fullIdList_.get());
 }
 
 TItemParent BindToItemParent(const TShellItem& item)

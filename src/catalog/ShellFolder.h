@@ -48,7 +48,8 @@ using TShellItemTable = std::map<std::wstring, TShellItem>;
 // Enumeration options, combined with |.
 enum TShellFolderOptions : unsigned {
     NoOptions = 0,
-    Recurse = 1,         // descend into subfolders; their items take the subfolder's place
+    Recurse = 1,         // descend into subfolders (never into a .zip, a shortcut, or a folder already on
+                         // the way down); their items take the subfolder's place
     ProgramsOnly = 2,    // only ".exe", ".bat", ".cmd", ".cpl", ".msc" names, stored without the extension
     IncludeFolders = 4,  // store folder items too
 };

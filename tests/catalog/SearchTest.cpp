@@ -16,9 +16,12 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace halvex;
@@ -452,6 +455,37 @@ TEST(ShellFolder, AFolderThatCannotBeReachedOrIsCancelledAddsNothing)
     const std::atomic<bool> cancelled{true};
     TShellFolder::CreateFromPath(tree.root.path()).CollectItems(Recurse, table, 1, &cancelled);
     EXPECT_TRUE(table.empty());
+}
+
+TEST(ShellFolder, AWalkDoesNotGoBackUpTheTreeThroughFolderLinks)
+{
+    ComInit com;
+    Tree tree;
+    // Two links back to the root in one folder: followed blindly, they would double the work at every
+    // level, without end.
+    ASSERT_TRUE(MakeFolderLink(tree.root / L"Tools\\Back", tree.root.path())) << "cannot make a folder link here";
+    ASSERT_TRUE(MakeFolderLink(tree.root / L"Tools\\Again", tree.root.path()));
+    // A link to a folder that is not on the way down is an ordinary folder.
+    ScratchFolder elsewhere{L"elsewhere"};
+    TouchFile(elsewhere / L"Far.txt");
+    ASSERT_TRUE(MakeFolderLink(tree.root / L"Far Away", elsewhere.path()));
+
+    // On a thread of its own, so that a walk going round in circles is stopped instead of holding
+    // the test run.
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    TShellItemTable table;
+    std::thread walker([&] {
+        ComInit walkerCom;
+        (void)TShellFolder::CreateFromPath(tree.root.path()).CollectItems(Recurse | IncludeFolders, table, 1, &cancel);
+        done = true;
+    });
+    const bool ended = e2e::WaitFor([&] { return done.load(); }, std::chrono::seconds(60));
+    cancel = true;
+    walker.join();
+    ASSERT_TRUE(ended) << "the walk went round in circles";
+    EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"again", L"back", L"deep", L"empty", L"far away", L"far.txt",
+                                                         L"helper.txt", L"inner.txt", L"tools", L"top.txt"}));
 }
 
 // ---- The corpus's Start Menu over real scratch roots ------------------------------------------------
