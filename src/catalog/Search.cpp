@@ -8,7 +8,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace halvex {
 
@@ -46,11 +48,26 @@ void CollectPath(const std::wstring& parsingName, unsigned options, TShellItemTa
     }
 }
 
-// The user's Start Menu first: of two shortcuts with the same name, the user's own is found.
-void CollectStartMenu(TShellItemTable& table, const std::atomic<bool>& stopping)
+// Each root's walk on its own; none for a root that could not be listed.
+std::vector<std::optional<TShellItemTable>> CollectStartMenu(const std::vector<TStartMenuRoot>& roots,
+                                                             const std::atomic<bool>& stopping)
 {
-    CollectKnownFolder(FOLDERID_StartMenu, Recurse, table, Programs, stopping);
-    CollectKnownFolder(FOLDERID_CommonStartMenu, Recurse, table, Programs, stopping);
+    std::vector<std::optional<TShellItemTable>> walked(roots.size());
+    for (size_t r = 0; r < roots.size() && !stopping; ++r) {
+        try {
+            const TStartMenuRoot& root = roots[r];
+            const TShellFolder folder = root.KnownFolder ? TShellFolder::CreateFromKnownFolder(*root.KnownFolder)
+                                                         : TShellFolder::CreateFromPath(root.Path);
+            TShellItemTable table;
+            if (folder.CollectItems(Recurse, table, Programs, &stopping))
+                walked[r] = std::move(table);
+            else
+                Log(L"Search.BuildSearchCorpus: a Start Menu root could not be listed");
+        } catch (...) {
+            Log(L"Search.BuildSearchCorpus: a Start Menu root could not be listed");
+        }
+    }
+    return walked;
 }
 
 std::wstring ProcessSearchPath()
@@ -76,9 +93,8 @@ bool IsDirectory(const std::wstring& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void BuildAllSources(TSourceTables& tables, const std::atomic<bool>& stopping)
+void BuildOtherSources(TSourceTables& tables, const std::atomic<bool>& stopping)
 {
-    CollectStartMenu(TableOf(tables, Programs), stopping);
     CollectPath(AllTasksFolder, NoOptions, TableOf(tables, Settings), Settings, stopping);
     CollectKnownFolder(FOLDERID_ControlPanelFolder, IncludeFolders, TableOf(tables, ControlPanel), ControlPanel,
                        stopping);
@@ -188,11 +204,22 @@ std::vector<std::wstring> SplitSearchPath(std::wstring_view path)
     return pieces;
 }
 
+TSearchCorpus::TSearchCorpus()
+    : TSearchCorpus(std::vector<TStartMenuRoot>{{&FOLDERID_StartMenu, {}}, {&FOLDERID_CommonStartMenu, {}}})
+{
+}
+
+TSearchCorpus::TSearchCorpus(std::vector<TStartMenuRoot> startMenuRoots)
+    : startMenuRoots_(std::move(startMenuRoots)), rootTables_(startMenuRoots_.size())
+{
+}
+
 void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
 {
     if (!built_) {
+        auto walked = CollectStartMenu(startMenuRoots_, stopping_);
         TShellItemTable tables[SearchSourceCount];
-        BuildAllSources(tables, stopping_);
+        BuildOtherSources(tables, stopping_);
         if (stopping_)
             return;
         std::lock_guard lock(mutex_);
@@ -200,8 +227,10 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
         // Start Menu at least as recent as this one: that one stays.
         if (built_)
             return;
+        PutStartMenuInPlace(std::move(walked));
         for (int source = 1; source <= SearchSourceCount; ++source)
-            PutInPlace(source, tables[source - 1]);
+            if (source != Programs)
+                PutInPlace(source, tables[source - 1]);
         built_ = true;
         return;
     }
@@ -209,11 +238,23 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
         return;
     // A new walk rather than additions to the old table: a deleted or renamed shortcut must no
     // longer be found.
-    TShellItemTable programs;
-    CollectStartMenu(programs, stopping_);
+    auto walked = CollectStartMenu(startMenuRoots_, stopping_);
     if (stopping_)
         return;
     std::lock_guard lock(mutex_);
+    PutStartMenuInPlace(std::move(walked));
+}
+
+void TSearchCorpus::PutStartMenuInPlace(std::vector<std::optional<TShellItemTable>> walked)
+{
+    TShellItemTable programs;
+    for (size_t r = 0; r < rootTables_.size(); ++r) {
+        if (r < walked.size() && walked[r])
+            rootTables_[r] = std::move(*walked[r]);
+        // The first entry of a name stays: the earlier root's.
+        for (const auto& [key, item] : rootTables_[r])
+            programs.emplace(key, item);
+    }
     PutInPlace(Programs, programs);
 }
 

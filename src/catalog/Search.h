@@ -44,19 +44,32 @@ using TSearchItem = TShellItem;
 // The PATH's pieces from left to right, used as they are; a trailing ";" gives no extra piece.
 [[nodiscard]] std::vector<std::wstring> SplitSearchPath(std::wstring_view path);
 
+// A folder whose programs the Programs source finds: a known folder, or a folder by its path.
+struct TStartMenuRoot {
+    const KNOWNFOLDERID* KnownFolder = nullptr;
+    std::wstring Path;
+};
+
 class TSearchCorpus {
 public:
-    // Posted to the menu window by the thread that made the first build, once it has finished.
+    // Posted to the menu window by the thread that builds the corpus, once the first build or a
+    // Start Menu refresh has finished.
     static constexpr UINT WM_SEARCH_CORPUS_READY = WM_APP + 20;
 
-    TSearchCorpus() = default;
+    // The user's Start Menu and the all-users one.
+    TSearchCorpus();
+    // Other Programs roots (tests walk scratch folders), in order: of two entries with the same name,
+    // the earlier root's is found.
+    explicit TSearchCorpus(std::vector<TStartMenuRoot> startMenuRoots);
     TSearchCorpus(const TSearchCorpus&) = delete;
     TSearchCorpus& operator=(const TSearchCorpus&) = delete;
     ~TSearchCorpus() = default;
 
     // The build itself, on the calling thread (which has COM initialised): all five sources, or only
     // the Start Menu. A Start Menu refresh replaces the Programs table with a new walk, so that deleted
-    // and renamed shortcuts are no longer found; a full build happens only once.
+    // and renamed shortcuts are no longer found; a root that cannot be listed meanwhile (a redirected
+    // Start Menu on a server that is offline) keeps the entries of its last walk. A full build happens
+    // only once.
     void BuildSearchCorpus(bool startMenuOnly);
     [[nodiscard]] bool Built() const noexcept { return built_; }
     // The program is ending: a build under way stops at its next folder, and no later one starts.
@@ -83,7 +96,12 @@ private:
         const TShellItem* Item;
     };
 
+    // Walks the roots into the Programs table: each root's last good walk, in root order. Holds mutex_.
+    void PutStartMenuInPlace(std::vector<std::optional<TShellItemTable>> walked);
+
+    const std::vector<TStartMenuRoot> startMenuRoots_;
     mutable std::mutex mutex_;            // held to put tables in place and for a query
+    std::vector<TShellItemTable> rootTables_;  // each Start Menu root's last good walk
     TShellItemTable tables_[SearchSourceCount];
     std::wstring keyText_[SearchSourceCount];              // each table's keys, one after another
     std::vector<TKeyIndexEntry> keys_[SearchSourceCount];  // into keyText_; replaced with tables_

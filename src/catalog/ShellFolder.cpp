@@ -1,5 +1,7 @@
 #include "catalog/ShellFolder.h"
 
+#include "catalog/StartMenuItems.h"
+
 #include "platform/Logger.h"
 #include "platform/Utils.h"
 
@@ -50,37 +52,59 @@ std::wstring DisplayNameOf(IShellFolder* folder, PCUITEMID_CHILD child, SHGDNF k
     return text.get();
 }
 
+// The identity of a file-system folder item; none for a virtual folder, or one that cannot be opened.
+std::optional<FolderId> IdentityOfFolderItem(PCIDLIST_ABSOLUTE fullList)
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!::SHGetPathFromIDListW(fullList, path) || path[0] == L'\0')
+        return std::nullopt;
+    return IdentityOfFolder(path);
+}
+
 struct Walk {
     unsigned options;
     TShellItemTable& table;
     int source;
     const std::atomic<bool>* cancel;
+    // The folders entered on the way down from the root (which is on it first): a junction or a
+    // symbolic link back up the tree leads to one of them and is not entered again. Two such links
+    // in one folder would otherwise double the work at every level, without end.
+    FolderTrail trail{};
+    size_t depth = 0;
 
     bool Cancelled() const noexcept { return cancel && cancel->load(); }
 
-    // One folder, depth first. A folder that cannot be listed, or whose listing fails part-way,
-    // ends its own walk only; its parent's walk goes on with the next sibling.
-    void Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList) noexcept
+    // One folder, depth first; false when it could not be listed in full. A folder that cannot be
+    // listed, or whose listing fails part-way, ends its own walk only; its parent's walk goes on with
+    // the next sibling.
+    bool Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList) noexcept
     {
         if (Cancelled())
-            return;
+            return false;
         try {
             // Owner window none: the catalog has no window of its own, and a folder that would ask
-            // the user something then simply lists nothing.
+            // the user something then simply lists nothing. S_FALSE is an empty folder.
             ComPtr<IEnumIDList> children;
-            if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &children) != S_OK || !children)
-                return;
+            const HRESULT listed = folder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &children);
+            if (FAILED(listed))
+                return false;
+            if (listed != S_OK || !children)
+                return true;
             for (;;) {
                 if (Cancelled())
-                    return;
+                    return false;
                 UniquePidl child;
                 ULONG fetched = 0;
-                if (children->Next(1, child.put(), &fetched) != S_OK || !child)
-                    return;
+                const HRESULT next = children->Next(1, child.put(), &fetched);
+                if (FAILED(next))
+                    return false;
+                if (next != S_OK || !child)
+                    return true;
                 Child(folder, folderFullList, child.get());
             }
         } catch (...) {
             Log(L"ShellFolder.CollectItems: a folder's listing failed, the rest of it is skipped");
+            return false;
         }
     }
 
@@ -89,17 +113,17 @@ struct Walk {
         UniquePidl fullList = IdListConcat(folderFullList, child);
 
         // When the shell cannot say what the item is, it is taken for a folder: it is then neither
-        // entered nor stored as a program.
-        SFGAOF attributes = SFGAO_HASSUBFOLDER | SFGAO_FOLDER | SFGAO_STREAM | SFGAO_LINK;
+        // entered nor stored as a program. A .zip or .cab file is a folder to the shell (a stream),
+        // and so may be a shortcut to a folder: to the user both are files, stored as such and never
+        // entered.
+        SFGAOF attributes = SFGAO_FOLDER | SFGAO_STREAM | SFGAO_LINK;
         std::array<PCUITEMID_CHILD, 1> items{child};
         const bool known = SUCCEEDED(folder->GetAttributesOf(1, items.data(), &attributes));
-        const bool isFolder = (attributes & SFGAO_FOLDER) != 0;
+        const bool isFolder =
+            !known || ((attributes & SFGAO_FOLDER) && !(attributes & (SFGAO_STREAM | SFGAO_LINK)));
 
-        if ((options & Recurse) && known && isFolder) {
-            ComPtr<IShellFolder> subfolder;
-            if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_PPV_ARGS(&subfolder))) && subfolder)
-                Folder(subfolder.Get(), fullList.get());
-        }
+        if ((options & Recurse) && known && isFolder)
+            Subfolder(folder, child, fullList.get());
         if (isFolder && !(options & IncludeFolders))
             return;
 
@@ -126,6 +150,20 @@ struct Walk {
         item.FullIdList = ShareIdList(std::move(fullList));
         item.ItemIdList = ShareIdList(IdListClone(child));
         table.emplace(std::move(key), std::move(item));
+    }
+
+    void Subfolder(IShellFolder* folder, PCUITEMID_CHILD child, PCIDLIST_ABSOLUTE fullList)
+    {
+        if (!trail.Enter(IdentityOfFolderItem(fullList), depth + 1)) {
+            Log(L"ShellFolder.CollectItems: a folder leads back up the tree (or lies too deep), not entered");
+            return;
+        }
+        ++depth;
+        ComPtr<IShellFolder> subfolder;
+        if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_PPV_ARGS(&subfolder))) && subfolder)
+            (void)Folder(subfolder.Get(), fullList);
+        --depth;
+        trail.Leave();
     }
 };
 
@@ -251,12 +289,22 @@ TShellFolder TShellFolder::FromIdList(UniquePidl idList)
     return folder;
 }
 
-void TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int source,
+bool TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int source,
                                 const std::atomic<bool>* cancel) const
 {
     if (!folder_)
-        return;
-    Walk{options, table, source, cancel}.Folder(folder_.Get(), fullIdList_.get());
+        return false;
+    // The shell binds a file-system folder from its identifier list without looking at the disk, and
+    // an offline or deleted directory then lists as empty.
+    wchar_t path[MAX_PATH + 1] = {};
+    if (::SHGetPathFromIDListW(fullIdList_.get(), path) && path[0] != L'\0') {
+        const DWORD attributes = ::GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+    }
+    Walk walk{options, table, source, cancel};
+    (void)walk.trail.Enter(IdentityOfFolderItem(fullIdList_.get()), 0);
+    return walk.Folder(folder_.Get(), fullIdList_.get());
 }
 
 TItemParent BindToItemParent(const TShellItem& item)

@@ -48,7 +48,8 @@ using TShellItemTable = std::map<std::wstring, TShellItem>;
 // Enumeration options, combined with |.
 enum TShellFolderOptions : unsigned {
     NoOptions = 0,
-    Recurse = 1,         // descend into subfolders; their items take the subfolder's place
+    Recurse = 1,         // descend into subfolders (never into a .zip, a shortcut, or a folder already on
+                         // the way down); their items take the subfolder's place
     ProgramsOnly = 2,    // only ".exe", ".bat", ".cmd", ".cpl", ".msc" names, stored without the extension
     IncludeFolders = 4,  // store folder items too
 };
@@ -65,8 +66,10 @@ public:
     [[nodiscard]] static TShellFolder CreateFromPath(const std::wstring& parsingName);
 
     // Adds the folder's items to the table (depth first), never replacing an entry. A walk whose
-    // cancel flag is set stops before its next item or folder.
-    void CollectItems(unsigned options, TShellItemTable& table, int source,
+    // cancel flag is set stops before its next item or folder. False when the folder itself could not
+    // be listed (it is not bound, its directory cannot be reached, or it refused its listing): what
+    // it holds is then unknown, which is not the same as empty.
+    bool CollectItems(unsigned options, TShellItemTable& table, int source,
                       const std::atomic<bool>* cancel = nullptr) const;
 
     [[nodiscard]] PCIDLIST_ABSOLUTE IdList() const noexcept { return idList_.get(); }

@@ -290,6 +290,13 @@ std::optional<FolderId> MakeFolderId(uint32_t volume, uint32_t indexHigh, uint32
     return FolderId{volume, indexHigh, indexLow};
 }
 
+std::optional<FolderId> IdentityOfFolder(const std::wstring& folder)
+{
+    std::optional<FolderId> id;
+    (void)IdentifyFolder(folder, id);
+    return id;
+}
+
 bool FolderTrail::Enter(const std::optional<FolderId>& id, size_t depth)
 {
     if (id ? std::find(trail_.begin(), trail_.end(), id) != trail_.end() : depth >= MaxDepthWithoutIdentity)

@@ -128,6 +128,10 @@ struct FolderId {
 // like every other.
 [[nodiscard]] std::optional<FolderId> MakeFolderId(uint32_t volume, uint32_t indexHigh, uint32_t indexLow);
 
+// The identity of an existing folder by its path, through any link that leads to it; none when the
+// folder cannot be opened or its file system gives no index.
+[[nodiscard]] std::optional<FolderId> IdentityOfFolder(const std::wstring& folder);
+
 // Where identities cannot be read, a link cycle is only stopped by depth. No real Start Menu comes
 // near this.
 inline constexpr size_t MaxDepthWithoutIdentity = 32;

@@ -225,6 +225,9 @@ void TIconCache::RunWorker()
             } catch (...) {
                 Log(L"IconCache.Worker: the Start Menu could not be walked again for the search");
             }
+            // Results on screen were found in the old walk: the window searches again.
+            if (!Stopping())
+                ::PostMessageW(window_, TSearchCorpus::WM_SEARCH_CORPUS_READY, 0, 0);
             continue;
         }
         // A request whose extraction fails is dropped here, and the worker goes on with the next: it

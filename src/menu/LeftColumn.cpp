@@ -219,7 +219,7 @@ void TMainForm::UpdateView()
     if (ViewMode != TViewMode::Search) {
         searchTextColour = ::GetSysColor(COLOR_GRAYTEXT);
         ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(placeholderFont.get()), TRUE);
-        ::SetWindowTextW(edtSearch, SearchPlaceholder);
+        SetSearchText(SearchPlaceholder);
     }
 
     // The favorites' height counts even while the list is hidden.

@@ -322,6 +322,8 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             btnCancelSearchClick();
         else if (reinterpret_cast<HWND>(lParam) == edtSearch && HIWORD(wParam) == EN_SETFOCUS)
             edtSearchEnter();
+        else if (reinterpret_cast<HWND>(lParam) == edtSearch && HIWORD(wParam) == EN_CHANGE)
+            edtSearchChange();
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);

@@ -180,6 +180,11 @@ private:
     void edtSearchEnter();
     void edtSearchKeyDown(WPARAM key);
     void edtSearchKeyUp();
+    void edtSearchChange();
+    void ArmSearchDelay();
+    // The menu's own text in the box (the placeholder, or none), which starts no search.
+    void SetSearchText(const wchar_t* text);
+    void LeaveSearchPlaceholderState();
     // Typing anywhere: a letter or digit moves the focus into the search box, where it is to be typed.
     // True when it did.
     bool TypeIntoSearchBox(WPARAM key);
@@ -248,8 +253,13 @@ private:
     // The search box's text colour: the grey of the placeholder, or the window text's once the user
     // types. The placeholder state is told by this colour, not by the text.
     COLORREF searchTextColour = ::GetSysColor(COLOR_GRAYTEXT);
-    // The search delay is armed by key releases in the box; arming it again does not restart it.
+    // The search delay is armed by changes of the box's text and key releases in it; arming it again
+    // does not restart it.
     bool searchDelayArmed = false;
+    // The menu itself is setting the box's text (SetSearchText).
+    bool settingSearchText = false;
+    // The text whose results the search view shows.
+    std::wstring shownQuery;
     // A search pass is running; a tick that comes meanwhile waits for a later one.
     bool SearchBusy = false;
     // A query came before the search corpus was built; it is answered when the corpus is ready.

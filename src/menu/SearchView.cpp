@@ -1,7 +1,7 @@
 // The search box and the search results. Typing anywhere in the menu moves the keystroke into the
-// box; 300 ms after a key is released there, the window switches to the search view and shows the
-// results under one header row per source. Escape, the cancel button and hiding the menu lead back
-// to the default view.
+// box; 300 ms after the box's text changes (typed, pasted, or committed by an input method) or a key
+// is released there, the window switches to the search view and shows the results under one header
+// row per source. Escape, the cancel button and hiding the menu lead back to the default view.
 
 #include "menu/MainForm.h"
 
@@ -28,13 +28,37 @@ bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
 bool TMainForm::InSearchPlaceholderState() const { return searchTextColour != ::GetSysColor(COLOR_WINDOWTEXT); }
 
+void TMainForm::SetSearchText(const wchar_t* text)
+{
+    // The box reports this change like the user's own; the menu's own text is no query.
+    const bool wasSetting = std::exchange(settingSearchText, true);
+    ::SetWindowTextW(edtSearch, text);
+    settingSearchText = wasSetting;
+}
+
+void TMainForm::LeaveSearchPlaceholderState()
+{
+    searchTextColour = ::GetSysColor(COLOR_WINDOWTEXT);
+    ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(largerFont.get()), TRUE);
+}
+
 void TMainForm::edtSearchEnter()
 {
     if (!InSearchPlaceholderState())
         return;
-    ::SetWindowTextW(edtSearch, L"");
-    searchTextColour = ::GetSysColor(COLOR_WINDOWTEXT);
-    ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(largerFont.get()), TRUE);
+    SetSearchText(L"");
+    LeaveSearchPlaceholderState();
+}
+
+void TMainForm::edtSearchChange()
+{
+    if (settingSearchText)
+        return;
+    // Text that came without the focus (pasted or set from outside) replaced the placeholder: it is
+    // the user's query now and shows as such.
+    if (InSearchPlaceholderState())
+        LeaveSearchPlaceholderState();
+    ArmSearchDelay();
 }
 
 bool TMainForm::TypeIntoSearchBox(WPARAM key)
@@ -57,10 +81,21 @@ bool TMainForm::TypeIntoSearchBox(WPARAM key)
 
 void TMainForm::edtSearchKeyUp()
 {
-    // Further releases do not postpone a pass that is already due.
+    // A typed key has already armed the delay through the text's change, and its release often comes
+    // after the pass: the results shown are those of this text, and are not searched for again.
+    if (ViewMode == TViewMode::Search && WindowText(edtSearch) == shownQuery)
+        return;
+    ArmSearchDelay();
+}
+
+void TMainForm::ArmSearchDelay()
+{
+    // Further changes and releases do not postpone a pass that is already due.
     if (searchDelayArmed)
         return;
     searchDelayArmed = ::SetTimer(handle(), tmrSearchDelay, SearchDelayMs, nullptr) != 0;
+    if (searchDelayArmed)
+        Log(L"Search: the delay starts");
 }
 
 void TMainForm::edtSearchKeyDown(WPARAM key)
@@ -135,8 +170,10 @@ void TMainForm::FillSearchResults()
             results.clear();
         }
         // Results of a text that has changed meanwhile are never shown.
-        if (WindowText(edtSearch) == query)
+        if (WindowText(edtSearch) == query) {
+            shownQuery = query;
             break;
+        }
     }
 
     vstSearch.SetRedraw(false);
@@ -165,8 +202,8 @@ void TMainForm::FillSearchResults()
 
 void TMainForm::SearchCorpusReady()
 {
-    if (!searchWaitsForCorpus)
-        return;
+    // Either the first build, which a query may be waiting for, or a refresh after the Start Menu
+    // changed: results on screen are searched for again, so that they show what is there now.
     searchWaitsForCorpus = false;
     if (ViewMode == TViewMode::Search && Shown)
         FillSearchResults();
@@ -177,7 +214,7 @@ void TMainForm::LeaveSearchView()
     ::KillTimer(handle(), tmrSearchDelay);
     searchDelayArmed = false;
     ViewMode = TViewMode::Default;
-    ::SetWindowTextW(edtSearch, L"");
+    SetSearchText(L"");
     UpdateView();
     if (vstRecent.CanTakeFocus())
         vstRecent.FocusWithoutSelection();

@@ -16,8 +16,12 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace halvex;
@@ -435,13 +439,105 @@ TEST(ShellFolder, AFolderThatCannotBeReachedOrIsCancelledAddsNothing)
 
     const TShellFolder missing = TShellFolder::CreateFromPath(tree.root / L"No Such Folder");
     EXPECT_FALSE(missing.Bound());
-    missing.CollectItems(Recurse, table, 1);
-    TShellFolder::CreateFromPath(tree.root / L"Empty").CollectItems(Recurse | IncludeFolders, table, 1);
+    EXPECT_FALSE(missing.CollectItems(Recurse, table, 1));
+    // An empty folder is listed: it holds nothing.
+    EXPECT_TRUE(TShellFolder::CreateFromPath(tree.root / L"Empty").CollectItems(Recurse | IncludeFolders, table, 1));
+    EXPECT_TRUE(table.empty());
+
+    // Bound while it was there, gone when it is walked (a redirected folder whose server went
+    // offline): not an empty folder.
+    const TShellFolder moved = TShellFolder::CreateFromPath(tree.root / L"Tools");
+    ASSERT_TRUE(moved.Bound());
+    ASSERT_TRUE(::MoveFileW((tree.root / L"Tools").c_str(), (tree.root / L"Tools Elsewhere").c_str()));
+    EXPECT_FALSE(moved.CollectItems(Recurse, table, 1));
     EXPECT_TRUE(table.empty());
 
     const std::atomic<bool> cancelled{true};
     TShellFolder::CreateFromPath(tree.root.path()).CollectItems(Recurse, table, 1, &cancelled);
     EXPECT_TRUE(table.empty());
+}
+
+TEST(ShellFolder, AWalkDoesNotGoBackUpTheTreeThroughFolderLinks)
+{
+    ComInit com;
+    Tree tree;
+    // Two links back to the root in one folder: followed blindly, they would double the work at every
+    // level, without end.
+    ASSERT_TRUE(MakeFolderLink(tree.root / L"Tools\\Back", tree.root.path())) << "cannot make a folder link here";
+    ASSERT_TRUE(MakeFolderLink(tree.root / L"Tools\\Again", tree.root.path()));
+    // A link to a folder that is not on the way down is an ordinary folder.
+    ScratchFolder elsewhere{L"elsewhere"};
+    TouchFile(elsewhere / L"Far.txt");
+    ASSERT_TRUE(MakeFolderLink(tree.root / L"Far Away", elsewhere.path()));
+
+    // On a thread of its own, so that a walk going round in circles is stopped instead of holding
+    // the test run.
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    TShellItemTable table;
+    std::thread walker([&] {
+        ComInit walkerCom;
+        (void)TShellFolder::CreateFromPath(tree.root.path()).CollectItems(Recurse | IncludeFolders, table, 1, &cancel);
+        done = true;
+    });
+    const bool ended = e2e::WaitFor([&] { return done.load(); }, std::chrono::seconds(60));
+    cancel = true;
+    walker.join();
+    ASSERT_TRUE(ended) << "the walk went round in circles";
+    EXPECT_EQ(KeysOf(table), (std::vector<std::wstring>{L"again", L"back", L"deep", L"empty", L"far away", L"far.txt",
+                                                         L"helper.txt", L"inner.txt", L"tools", L"top.txt"}));
+}
+
+// ---- The corpus's Start Menu over real scratch roots ------------------------------------------------
+
+TEST(SearchCorpus, ARefreshKeepsTheEntriesOfARootThatCannotBeListedAndRenewsTheOthers)
+{
+    ComInit com;
+    ScratchFolder scratch{L"search-roots"};
+    const std::wstring user = scratch / L"User";
+    const std::wstring common = scratch / L"Common";
+    const std::wstring parked = scratch / L"Parked";
+    TouchFile(user + L"\\Mail.txt");
+    TouchFile(common + L"\\Tools\\Atlas.txt");
+    TSearchCorpus corpus({{nullptr, user}, {nullptr, common}});
+    corpus.BuildSearchCorpus(false);
+    ASSERT_EQ(KeysOf(corpus.Table(Programs)), (std::vector<std::wstring>{L"atlas.txt", L"mail.txt"}));
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::wstring> keys;
+    };
+    const Case cases[] = {
+        {"the user's root is gone, the common one changed",
+         [&] {
+             ASSERT_TRUE(::MoveFileW(user.c_str(), parked.c_str()));
+             ASSERT_TRUE(::DeleteFileW((common + L"\\Tools\\Atlas.txt").c_str()));
+             TouchFile(common + L"\\Beacon.txt");
+         },
+         {L"beacon.txt", L"mail.txt"}},
+        {"both roots gone",
+         [&] { ASSERT_TRUE(::MoveFileW(common.c_str(), (scratch / L"Parked Common").c_str())); },
+         {L"beacon.txt", L"mail.txt"}},
+        {"the user's root back, with a shortcut removed and one added",
+         [&] {
+             ASSERT_TRUE(::MoveFileW(parked.c_str(), user.c_str()));
+             ASSERT_TRUE(::DeleteFileW((user + L"\\Mail.txt").c_str()));
+             TouchFile(user + L"\\Notes.txt");
+         },
+         {L"beacon.txt", L"notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        corpus.BuildSearchCorpus(true);
+        EXPECT_EQ(KeysOf(corpus.Table(Programs)), c.keys);
+    }
+    // The kept entries are found by a query like any other.
+    const auto found = corpus.RunSearch(L"bea");
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().Name, L"Beacon.txt");
 }
 
 } // namespace

@@ -47,6 +47,22 @@ protected:
 
 } // namespace
 
+TEST_F(ChangeMonitoring, SearchResultsOnScreenFollowAChangeWithoutAnotherKey)
+{
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Zephyr Mail.lnk", App(L"zephyr")));
+    StartWatchedMenu();
+    Search(L"zeph");
+    ASSERT_TRUE(WaitFor([&] { return Texts(ReadTreeView(Results())) == std::vector<std::wstring>{L"Programs", L"  Zephyr Mail"}; }, 30s))
+        << testing::PrintToString(Texts(ReadTreeView(Results())));
+
+    // Installed while its results are on screen: the query is searched for again after the refresh.
+    ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Zephyr News.lnk", App(L"zephyr")));
+    const std::vector<std::wstring> rows{L"Programs", L"  Zephyr Mail", L"  Zephyr News"};
+    EXPECT_TRUE(WaitFor([&] { return Texts(ReadTreeView(Results())) == rows; }, 60s))
+        << testing::PrintToString(Texts(ReadTreeView(Results())));
+    EXPECT_TRUE(::IsWindowVisible(Results()));
+}
+
 TEST_F(ChangeMonitoring, NewShortcutsShowInAllProgramsAndInSearchAboutFiveSecondsLater)
 {
     StartWatchedMenu();

@@ -5,11 +5,13 @@
 
 #include "LeftColumnFixture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 constexpr wchar_t Placeholder[] = L"Search programs and files";
+constexpr char DelayStarts[] = "Search: the delay starts";
 
 std::wstring SelectedText(HWND tree)
 {
@@ -19,11 +21,11 @@ std::wstring SelectedText(HWND tree)
     return L"";
 }
 
-class Search : public LeftColumn {
+class Search : public LoggedLeftColumn {
 protected:
     void SetUp() override
     {
-        LeftColumn::SetUp();
+        LoggedLeftColumn::SetUp();
         wchar_t path[32767];
         const DWORD length = ::GetEnvironmentVariableW(L"PATH", path, 32767);
         oldPath_ = std::wstring(path, length);
@@ -36,7 +38,7 @@ protected:
     void TearDown() override
     {
         ::SetEnvironmentVariableW(L"PATH", oldPath_.c_str());
-        LeftColumn::TearDown();
+        LoggedLeftColumn::TearDown();
         ::DeleteFileW((tools_ + L"\\notetool.exe").c_str());
         ::RemoveDirectoryW(tools_.c_str());
     }
@@ -90,6 +92,60 @@ TEST_F(Search, TypedLettersMoveIntoTheBoxAndTheResultsFollowUnderTheirHeaders)
     EXPECT_TRUE(WaitFor([&] { return ShowsRows(rows); }, 30s)) << testing::PrintToString(Texts(ReadTreeView(Results())));
     // The right column gives way to the results.
     EXPECT_FALSE(::IsWindowVisible(::FindWindowExW(window_, nullptr, L"THalvexRightMenu", nullptr)));
+}
+
+TEST_F(Search, TextPutInTheBoxWithoutAKeyStartsTheSearch)
+{
+    // A paste with the mouse and the text an input method commits reach the box as a new text or a
+    // replaced selection, with no key released in the box.
+    StartWithNotes();
+    struct Case {
+        const char* name;
+        UINT message;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"pasted into the box", EM_REPLACESEL, true},
+        {"set while the box has the focus", WM_SETTEXT, true},
+        {"set while the box shows the placeholder", WM_SETTEXT, false},
+    };
+    const std::vector<std::wstring> rows{L"Programs", L"  Sticky Notepad"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetForegroundWindow(window_);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_ && TextOf(Box()) == Placeholder; }));
+        if (c.focused) {
+            ClickOn(Box(), POINT{RectOf(Box()).left + 10, (RectOf(Box()).top + RectOf(Box()).bottom) / 2});
+            ASSERT_TRUE(WaitFor([&] { return FocusOf(window_) == Box() && TextOf(Box()).empty(); }));
+        }
+        ::SendMessageW(Box(), c.message, TRUE, reinterpret_cast<LPARAM>(L"sticky"));
+        EXPECT_TRUE(WaitFor([&] { return ShowsRows(rows); }, 30s))
+            << testing::PrintToString(Texts(ReadTreeView(Results())));
+        EXPECT_EQ(FocusOf(window_), Box());
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(Box()) == Placeholder; }));
+    }
+}
+
+TEST_F(Search, AKeystrokeStartsOneDelayAndTheMenusOwnTextNone)
+{
+    // The typed letter takes the focus into the box (which clears the placeholder), changes the text
+    // and is released; Escape then clears the box and puts the placeholder back. Only the letter is
+    // a query.
+    StartWithNotes();
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(window_) == Recent(); }));
+    Type(L"k");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto rows = Texts(ReadTreeView(Results()));
+            return ::IsWindowVisible(Results()) && std::find(rows.begin(), rows.end(), L"  Keynote") != rows.end();
+        },
+        30s))
+        << testing::PrintToString(Texts(ReadTreeView(Results())));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(Box()) == Placeholder && FocusOf(window_) == Recent(); }));
+    EXPECT_EQ(LogCount(DelayStarts), 1);
+    EXPECT_FALSE(::IsWindowVisible(Results()));
 }
 
 TEST_F(Search, ACapitalAndTheFunctionKeysDoNotMoveIntoTheBox)
