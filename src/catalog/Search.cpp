@@ -102,10 +102,17 @@ void BuildOtherSources(TSourceTables& tables, const std::atomic<bool>& stopping)
                        stopping);
     CollectKnownFolder(FOLDERID_CommonAdminTools, Recurse, TableOf(tables, AdministrativeTools),
                        AdministrativeTools, stopping);
-    // A directory named twice is listed twice; the second pass finds every name taken already.
-    for (const std::wstring& piece : SplitSearchPath(ProcessSearchPath()))
+    // A directory named twice is listed twice; the second pass finds every name taken already. A
+    // directory on the network is not walked, nor even looked at: an offline share would hold the
+    // worker (and the icons it serves) for the network's time-out.
+    for (const std::wstring& piece : SplitSearchPath(ProcessSearchPath())) {
+        if (XFile::IsNetworkPath(piece)) {
+            Log(L"Search.BuildSearchCorpus: a PATH directory on the network is not walked: " + piece);
+            continue;
+        }
         if (IsDirectory(piece))
             CollectPath(piece, ProgramsOnly, TableOf(tables, Files), Files, stopping);
+    }
 }
 
 } // namespace
