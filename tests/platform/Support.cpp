@@ -2,10 +2,8 @@
 
 #include <wrl/client.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 namespace platform_test {
 
@@ -91,15 +89,6 @@ std::wstring BesideTestExecutable(const std::wstring& fileName)
     return folder + fileName;
 }
 
-std::wstring RecordRunExe()
-{
-    // The build's own path, on the drive Wine maps to the Unix root.
-    std::wstring path = L"Z:";
-    for (const char* p = RECORD_RUN_EXE_PATH; *p; ++p)
-        path += (*p == '/') ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    return path;
-}
-
 std::optional<SIZE> IconSize(HICON icon)
 {
     ICONINFO info = {};
@@ -127,25 +116,6 @@ bool IsLiveIcon(HICON icon)
 HICON NewIcon()
 {
     return ::CopyIcon(::LoadIconW(nullptr, IDI_APPLICATION));
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
-{
-    // The same factor as the end-to-end tests': HALVEX_TIME_SCALE gives a slow machine more time.
-    static const double scale = [] {
-        wchar_t text[32] = {};
-        const double value = ::GetEnvironmentVariableW(L"HALVEX_TIME_SCALE", text, 32) ? std::wcstod(text, nullptr) : 1.0;
-        return std::isfinite(value) && value > 0 ? value : 1.0;
-    }();
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<long long>(std::ceil(static_cast<double>(deadline.count()) * scale)));
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 ImportPatch::ImportPatch(const char* dll, const char* function, void* replacement)

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "E2E.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -46,7 +48,7 @@ bool MakeShortcut(const std::wstring& linkPath, PCIDLIST_ABSOLUTE target);
 std::wstring BesideTestExecutable(const std::wstring& fileName);
 
 // RecordRun.exe, the program that records each of its runs (tools/RunRecord.h reads the records).
-std::wstring RecordRunExe();
+using e2e::RecordRunExe;
 
 // True when the handle is a live icon (not destroyed).
 bool IsLiveIcon(HICON icon);
@@ -55,8 +57,8 @@ std::optional<SIZE> IconSize(HICON icon);
 // A new icon owned by the caller, distinct from any other.
 HICON NewIcon();
 
-// Polls until the condition holds or the deadline (times HALVEX_TIME_SCALE) passes; true when it held.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 20s);
+// The end-to-end tests' wait: one deadline scaled by HALVEX_TIME_SCALE for every test.
+using e2e::WaitFor;
 
 // Replaces this executable's import of function from dll (its import table entry, through which the
 // statically linked code under test calls it) for the object's lifetime.
