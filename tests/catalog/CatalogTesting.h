@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "E2E.h"
+
 namespace catalog_testing {
 
 // Redirects HKEY_CURRENT_USER of this process (every thread, shlwapi too) to a new, empty scratch key
@@ -47,7 +49,7 @@ private:
 };
 
 // Removes a folder and everything in it; a link to a folder is removed without entering it.
-void RemoveTree(const std::wstring& folder);
+using e2e::RemoveTree;
 
 // Every value of the HKEY_CURRENT_USER key at path, as type and bytes: to see that nothing in a
 // record changed.
@@ -58,10 +60,7 @@ RawValues RawRecord(const std::wstring& path);
 void TouchFile(const std::wstring& path);
 void MakeFolder(const std::wstring& path);
 
-// Makes a symbolic link to a folder. Wine's CreateSymbolicLinkW reports success without making
-// anything, so under Wine the link is made on the Unix side with ln -s. True when the link now leads
-// to the target.
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+using e2e::MakeFolderLink;
 
 // Counts calls of the catalog's view callbacks, in order ("FillFavorites", "FillRecent", "HideMenu"),
 // and registers itself for as long as it lives.

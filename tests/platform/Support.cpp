@@ -16,16 +16,11 @@ ScratchFolder::ScratchFolder(const std::wstring& hint)
     static unsigned counter = 0;
     path_ = std::wstring(temp) + L"halvex-" + hint + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
         std::to_wstring(++counter);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    e2e::RemoveTree(path_);
     std::filesystem::create_directories(path_);
 }
 
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+ScratchFolder::~ScratchFolder() { e2e::RemoveTree(path_); }
 
 std::wstring ScratchFolder::operator/(const std::wstring& relative) const
 {

@@ -272,8 +272,14 @@ RegistryKey HalvexSettingsKey();
 // Start Menu "Programs" folders of the prefix.
 std::wstring UserProgramsFolder();
 std::wstring CommonProgramsFolder();
-// Removes everything inside the folder (the folder itself stays).
+// Removes everything inside the folder (the folder itself stays); a link is removed, never entered.
 void EmptyFolder(const std::wstring& folder);
+// Removes the folder and everything in it, in the same way.
+void RemoveTree(const std::wstring& folder);
+// Makes a symbolic link to a folder. Wine's CreateSymbolicLinkW reports success without making
+// anything, so under Wine the link is made on the Unix side with ln -s. True when the link now leads
+// to the target.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 // Makes a shortcut (with its folders) to target, with the icon of iconFile when one is given; true on
 // success.
 bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target,
