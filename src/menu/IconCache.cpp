@@ -14,6 +14,9 @@ namespace {
 constexpr int SmallSize = 16;
 constexpr int BigSize = 32;
 constexpr int InitialTableCapacity = 50;
+// How many images a list makes room for each time it is full. A list copies all its images when it
+// grows, so a small step makes thousands of rows cost a copy every few rows.
+constexpr int ImageListGrowth = 256;
 
 [[nodiscard]] bool IsUrlPath(const std::wstring& path)
 {
@@ -37,8 +40,8 @@ void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
 {
     window_ = window;
     corpus_ = &corpus;
-    ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, 16));
-    ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, 16));
+    ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, ImageListGrowth));
+    ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, ImageListGrowth));
     // The strip of the four built-in images (empty, folder, generic window, red cross), with straight
     // alpha as image lists want it; the list cuts it into its 16 x 16 images.
     if (const Picture strip = LoadPicture(IDP_SMALL_ICONS, png::AlphaMode::Straight, resources); strip && ilSmallIcons)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,4 +279,33 @@ TEST(IconCacheWorker, ABuildStillRunningStopsWithTheWorkerAndTellsNobody)
     e2e::PumpMessages();
     EXPECT_EQ(window.corpusReady, 0);
     ::CoUninitialize();
+}
+
+namespace {
+
+// How many images a list has room for before it must grow: its image bitmap, read back.
+int ImageCapacity(HIMAGELIST list)
+{
+    IMAGEINFO info{};
+    if (!::ImageList_GetImageInfo(list, 0, &info))
+        return 0;
+    BITMAP bitmap{};
+    if (!::GetObjectW(info.hbmImage, sizeof(bitmap), &bitmap))
+        return 0;
+    int cx = 0, cy = 0;
+    ::ImageList_GetIconSize(list, &cx, &cy);
+    return (bitmap.bmWidth / cx) * (std::abs(bitmap.bmHeight) / cy);
+}
+
+} // namespace
+
+TEST_F(IconCacheTest, TheImageListsGrowByHundredsOfImagesAtATime)
+{
+    // Each growth copies every image: thousands of rows must not cost one copy every few rows.
+    const std::wstring icon = IconFile(L"grow.ico", RGB(64, 64, 64));
+    cache_.ExtractIconToCache(icon, nullptr, L"first");
+    ASSERT_EQ(::ImageList_GetImageCount(cache_.BigImages()), 1);
+    ASSERT_EQ(::ImageList_GetImageCount(cache_.SmallImages()), 5);
+    for (HIMAGELIST list : {cache_.SmallImages(), cache_.BigImages()})
+        EXPECT_GE(ImageCapacity(list), 200) << (list == cache_.SmallImages() ? "small" : "big");
 }
