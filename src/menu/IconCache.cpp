@@ -69,6 +69,10 @@ void TIconCache::QueueIconRequest(const std::wstring& path, const std::wstring& 
 {
     smallIndex = GenericImage;
     bigIndex = PendingBig;
+    if (FullWithout(key)) {
+        bigIndex = NoBigIcon;
+        return;
+    }
     {
         std::lock_guard lock(queueLock_);
         queue_.push_back(TExtractIcon{&tree, node, path, std::move(idList), key});
@@ -81,6 +85,8 @@ void TIconCache::QueueIconRequest(const std::wstring& path, const std::wstring& 
 
 void TIconCache::ExtractIconToCache(const std::wstring& path, const SharedIdList& idList, const std::wstring& key)
 {
+    if (FullWithout(key))
+        return;
     TExtractedIcons icons = ExtractIcons(path, idList, key);
     StoreIcons(icons);
 }
@@ -105,7 +111,7 @@ TExtractedIcons TIconCache::ExtractIcons(const std::wstring& path, const SharedI
 void TIconCache::StoreIcons(TExtractedIcons& icons)
 {
     // Closing meanwhile: the result is dropped and the row keeps its placeholder.
-    if (Closing)
+    if (Closing || FullWithout(icons.Key))
         return;
     int smallIndex = GenericImage;
     int bigIndex = NoBigIcon;
@@ -122,6 +128,11 @@ void TIconCache::StoreIcons(TExtractedIcons& icons)
     }
     BigIconIndexes[icons.Key] = bigIndex;
     SmallIconIndexes[icons.Key] = smallIndex;
+}
+
+bool TIconCache::FullWithout(const std::wstring& key) const
+{
+    return SmallIconIndexes.size() >= maxKeys_ && SmallIconIndexes.find(key) == SmallIconIndexes.end();
 }
 
 // ---- The worker -------------------------------------------------------------------------------

@@ -281,6 +281,46 @@ TEST(IconCacheWorker, ABuildStillRunningStopsWithTheWorkerAndTellsNobody)
     ::CoUninitialize();
 }
 
+TEST_F(IconCacheTest, AtItsBoundTheCacheKeepsItsKeysAndGivesANewOneTheGenericIconWithoutExtracting)
+{
+    constexpr size_t bound = 3;
+    TIconCache bounded(bound);
+    window_.cache = &bounded;
+    bounded.Create(window_.handle(), corpus_, program_);
+    const std::wstring icon = IconFile(L"bound.ico", RGB(128, 0, 128));
+    for (size_t i = 0; i < bound; ++i)
+        bounded.ExtractIconToCache(icon, nullptr, L"held " + std::to_wstring(i));
+    const auto heldSmall = bounded.SmallIndexOf(L"held 0");
+    const auto heldBig = bounded.BigIndexOf(L"held 0");
+    ASSERT_GE(heldSmall.value_or(0), 4);
+    ASSERT_TRUE(heldBig);
+    const unsigned extractions = bounded.Extractions();
+    const int smallImages = ::ImageList_GetImageCount(bounded.SmallImages());
+    const int bigImages = ::ImageList_GetImageCount(bounded.BigImages());
+
+    // One key past the bound, both ways in: the start-up warm-up and a row's request.
+    bounded.ExtractIconToCache(icon, nullptr, L"beyond");
+    TNodeData* node = nullptr;
+    AddRow(node);
+    int smallIndex = 0, bigIndex = 0;
+    bounded.QueueIconRequest(icon, L"beyond", smallIndex, bigIndex, list_, node->Serial);
+    EXPECT_EQ(smallIndex, TIconCache::GenericImage);
+    EXPECT_EQ(bigIndex, TIconCache::NoBigIcon);
+    EXPECT_FALSE(bounded.SmallIndexOf(L"beyond"));
+    EXPECT_EQ(bounded.Extractions(), extractions);
+    EXPECT_EQ(::ImageList_GetImageCount(bounded.SmallImages()), smallImages);
+    EXPECT_EQ(::ImageList_GetImageCount(bounded.BigImages()), bigImages);
+
+    // A key it holds keeps its images, and extracting it again (a changed icon) still stores.
+    EXPECT_EQ(bounded.SmallIndexOf(L"held 0"), heldSmall);
+    EXPECT_EQ(bounded.BigIndexOf(L"held 0"), heldBig);
+    bounded.ExtractIconToCache(icon, nullptr, L"held 2");
+    EXPECT_EQ(bounded.Extractions(), extractions + 1);
+    EXPECT_EQ(bounded.SmallIndexOf(L"held 2"), smallImages);
+    bounded.StopWorker();
+    window_.cache = &cache_;
+}
+
 namespace {
 
 // How many images a list has room for before it must grow: its image bitmap, read back.
