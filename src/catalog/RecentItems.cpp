@@ -137,6 +137,56 @@ std::unique_ptr<TRecentProgram> EntryForLaunch(const std::wstring& caption, cons
     return item;
 }
 
+// Deletes the least launched records while the store holds more than MaxRecentRecords, and drops
+// their programs from list. The record just written (keptName) stays whatever its count, or a new
+// program would never get in. Records this program cannot fully read, or that are not under their
+// path's own name, are left as they are and do not count as candidates.
+void PruneRecentRecords(const std::wstring& keptName, TRecentList& list)
+{
+    UniqueHKey root = OpenKey(HKEY_CURRENT_USER, RecentKeyPath, KeyAccess::Write);
+    if (!root)
+        return;
+    DWORD stored = 0;
+    if (::RegQueryInfoKeyW(root.get(), nullptr, nullptr, nullptr, &stored, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        stored <= MaxRecentRecords)
+        return;
+
+    struct Candidate {
+        std::wstring name;
+        std::wstring lowerPath;
+        DWORD count;
+        double lastStart;
+    };
+    std::vector<Candidate> candidates;
+    const std::vector<std::wstring> names = SubKeyNames(root.get());
+    for (const std::wstring& name : names) {
+        if (name == keptName)
+            continue;
+        const StoredRecord record = ReadRecord(name);
+        if (!record.exists || !record.path.read() || record.HasUnreadableValue())
+            continue;
+        const std::wstring lowerPath = LowerCase(record.path.value);
+        if (lowerPath.empty() || PathToKeyName(lowerPath) != name)
+            continue;
+        candidates.push_back(Candidate{name, lowerPath, record.startCount.value, record.lastStart.value});
+    }
+    // Least launched first, and among equal counts the one launched longest ago.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.count != b.count ? a.count < b.count : a.lastStart < b.lastStart;
+    });
+    const size_t excess = names.size() > MaxRecentRecords ? names.size() - MaxRecentRecords : 0;
+    for (size_t i = 0; i < std::min(excess, candidates.size()); ++i) {
+        if (!DeleteKeyTree(root.get(), candidates[i].name)) {
+            Log(L"RecentItems.PruneRecentRecords: cannot delete " + candidates[i].name);
+            continue;
+        }
+        const std::wstring& gone = candidates[i].lowerPath;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& item) { return item->Path == gone; }),
+                   list.end());
+    }
+}
+
 double CurrentLocalDateTime()
 {
     SYSTEMTIME now;
@@ -175,6 +225,8 @@ void RecordLaunch(const std::wstring& caption, const std::wstring& path)
         ++item->StartCount;
     item->LastStart = CurrentLocalDateTime();
     SaveRecentProgram(*item);
+    if (!item->ReadOnly)
+        PruneRecentRecords(PathToKeyName(lower), list);
     SortByRank(list);
     FillRecentView();
 }

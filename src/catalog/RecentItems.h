@@ -7,9 +7,11 @@
 // lower-cased path by PathToKeyName (every "\" turned into "/"; a hash ends a name too long for the
 // registry), holding "Caption" (REG_SZ), "Path" (REG_SZ), "LastStart" (REG_BINARY, a little-endian
 // double of days since 1899-12-30 00:00, local time) and "StartCount" (REG_DWORD). Records are
-// created and rewritten, never deleted; a program whose file is missing at load time (an unplugged
-// drive) is not listed, but its record and its count stay. A program on the network is listed
-// without its share being asked.
+// created and rewritten; a program whose file is missing at load time (an unplugged drive) is not
+// listed, but its record and its count stay. A program on the network is listed without its share
+// being asked. The store keeps at most MaxRecentRecords records: when a launch writes one more, the
+// least launched records (the oldest launch first among equal counts) are deleted. A record that
+// cannot be fully read, or that another path's record shares the name of, is never deleted.
 //
 // UI thread only; no locking.
 
@@ -29,6 +31,10 @@ namespace halvex {
 
 // The key of the counted programs under HKEY_CURRENT_USER.
 inline constexpr wchar_t RecentKeyPath[] = L"Software\\Tervane\\Halvex Start Menu\\Recent";
+
+// Far more programs than the recent list ever shows, so that a program launched now and then keeps
+// its count for years.
+inline constexpr size_t MaxRecentRecords = 500;
 
 struct TRecentProgram {
     std::wstring Caption;    // the caption of the first counted launch

@@ -14,6 +14,9 @@ namespace {
 constexpr int SmallSize = 16;
 constexpr int BigSize = 32;
 constexpr int InitialTableCapacity = 50;
+// How many images a list makes room for each time it is full. A list copies all its images when it
+// grows, so a small step makes thousands of rows cost a copy every few rows.
+constexpr int ImageListGrowth = 256;
 
 [[nodiscard]] bool IsUrlPath(const std::wstring& path)
 {
@@ -37,8 +40,8 @@ void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
 {
     window_ = window;
     corpus_ = &corpus;
-    ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, 16));
-    ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, 16));
+    ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, ImageListGrowth));
+    ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, ImageListGrowth));
     // The strip of the four built-in images (empty, folder, generic window, red cross), with straight
     // alpha as image lists want it; the list cuts it into its 16 x 16 images.
     if (const Picture strip = LoadPicture(IDP_SMALL_ICONS, png::AlphaMode::Straight, resources); strip && ilSmallIcons)
@@ -66,6 +69,10 @@ void TIconCache::QueueIconRequest(const std::wstring& path, const std::wstring& 
 {
     smallIndex = GenericImage;
     bigIndex = PendingBig;
+    if (FullWithout(key)) {
+        bigIndex = NoBigIcon;
+        return;
+    }
     {
         std::lock_guard lock(queueLock_);
         queue_.push_back(TExtractIcon{&tree, node, path, std::move(idList), key});
@@ -78,6 +85,8 @@ void TIconCache::QueueIconRequest(const std::wstring& path, const std::wstring& 
 
 void TIconCache::ExtractIconToCache(const std::wstring& path, const SharedIdList& idList, const std::wstring& key)
 {
+    if (FullWithout(key))
+        return;
     TExtractedIcons icons = ExtractIcons(path, idList, key);
     StoreIcons(icons);
 }
@@ -102,7 +111,7 @@ TExtractedIcons TIconCache::ExtractIcons(const std::wstring& path, const SharedI
 void TIconCache::StoreIcons(TExtractedIcons& icons)
 {
     // Closing meanwhile: the result is dropped and the row keeps its placeholder.
-    if (Closing)
+    if (Closing || FullWithout(icons.Key))
         return;
     int smallIndex = GenericImage;
     int bigIndex = NoBigIcon;
@@ -119,6 +128,11 @@ void TIconCache::StoreIcons(TExtractedIcons& icons)
     }
     BigIconIndexes[icons.Key] = bigIndex;
     SmallIconIndexes[icons.Key] = smallIndex;
+}
+
+bool TIconCache::FullWithout(const std::wstring& key) const
+{
+    return SmallIconIndexes.size() >= maxKeys_ && SmallIconIndexes.find(key) == SmallIconIndexes.end();
 }
 
 // ---- The worker -------------------------------------------------------------------------------

@@ -70,7 +70,15 @@ public:
         TExtractedIcons* Icons;
     };
 
-    TIconCache() = default;
+    // The most keys the tables hold. A menu shows a few dozen rows and a Start Menu holds some hundreds
+    // of programs; far beyond that (a search typed letter by letter over thousands of names), a new
+    // key gets the generic icon and nothing is extracted or appended. Keys are never dropped: an image
+    // index handed to a list keeps meaning the same icon for as long as the program runs, and one
+    // image may stand for many keys (every ".url"), so freeing an image safely would need an owner
+    // count per image for little gain.
+    static constexpr size_t MaxKeys = 4096;
+
+    explicit TIconCache(size_t maxKeys = MaxKeys) noexcept : maxKeys_(maxKeys) {}
     TIconCache(const TIconCache&) = delete;
     TIconCache& operator=(const TIconCache&) = delete;
     // Stops the worker (see StopWorker).
@@ -88,6 +96,7 @@ public:
 
     // Queues the extraction for a row that missed in the tables, starting the worker with the first
     // request, and stores the placeholders under the key at once, so that the key is asked for once.
+    // With the tables full, the row gets the generic icon and nothing is queued.
     void QueueIconRequest(const std::wstring& path, const std::wstring& key, int& smallIndex, int& bigIndex,
                           TTreeList& tree, std::uint64_t node, SharedIdList idList = nullptr);
 
@@ -128,7 +137,10 @@ private:
     // The next request, or none when the worker is to stop; waits while there is nothing to do.
     std::optional<TExtractIcon> NextRequest(bool& refreshCorpus);
     [[nodiscard]] bool Stopping() const noexcept;
+    // The tables hold MaxKeys keys and key is not one of them.
+    [[nodiscard]] bool FullWithout(const std::wstring& key) const;
 
+    size_t maxKeys_ = MaxKeys;
     HWND window_ = nullptr;
     TSearchCorpus* corpus_ = nullptr;
     UniqueImageList ilSmallIcons;

@@ -5,6 +5,7 @@
 // layout and the lists' fills all agree, and a table can check every case without a window.
 
 #include "activation/Taskbar.h"
+#include "menu/Placement.h"
 
 #include <cstdint>
 
@@ -23,13 +24,23 @@ inline constexpr int DefaultRightColumnWidth = 151;
 // The favorites list's height for a number of rows: the rows and the separator line below them.
 [[nodiscard]] constexpr int FavoritesHeightFor(int rows) noexcept { return rows * RowHeight + 2; }
 
+// How many favorite rows the window's height makes room for, when availableHeight is the height
+// between the screen's edge and the taskbar: all of them while the window fits, then only as many as
+// fit (never fewer than the standard height holds); the list scrolls through the rest.
+[[nodiscard]] constexpr int FavoritesRowsCounted(int rows, int availableHeight) noexcept
+{
+    const int height = availableHeight > StandardMenuHeight ? availableHeight : StandardMenuHeight;
+    const int fit = (height - MenuHeightBesideFavorites - FavoritesHeightFor(0)) / RowHeight;
+    return rows < fit ? rows : fit;
+}
+
 struct TLayoutInput {
     int clientWidth = 0;
     int clientHeight = 0;
     TViewMode view = TViewMode::Default;
     // The right column stands on the window's left side when the taskbar is at the right.
     TaskbarEdge taskbarEdge = TaskbarEdge::None;
-    int favoritesRows = 0;
+    int favoritesRows = 0;  // the rows the window's height counts (FavoritesRowsCounted)
     int rightColumnWidth = DefaultRightColumnWidth;
 };
 

@@ -9,6 +9,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace halvex {
 
 namespace {
@@ -153,7 +155,23 @@ TLayoutInput TMainForm::LayoutInput() const
         const RECT& normal = placement.rcNormalPosition;
         client = RECT{0, 0, normal.right - normal.left, normal.bottom - normal.top};
     }
-    return TLayoutInput{client.right, client.bottom, ViewMode, taskbarEdge, favoritesRows, pnlRight.Width()};
+    return TLayoutInput{client.right, client.bottom, ViewMode, taskbarEdge, CountedFavoritesRows(), pnlRight.Width()};
+}
+
+int TMainForm::CountedFavoritesRows() const
+{
+    // The primary monitor's work area leaves out only a taskbar registered as an application bar;
+    // the taskbar found by its window is left out as well, whichever answer is smaller.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!primary || !::GetMonitorInfoW(primary, &info))
+        return favoritesRows;
+    const TaskbarPlace taskbar = GetTaskbarEdge();
+    const bool across = taskbar.edge == TaskbarEdge::Bottom || taskbar.edge == TaskbarEdge::Top;
+    const int beside = info.rcMonitor.bottom - info.rcMonitor.top - (across ? taskbar.thickness : 0);
+    const int work = info.rcWork.bottom - info.rcWork.top;
+    return FavoritesRowsCounted(favoritesRows, std::min(beside, work));
 }
 
 void TMainForm::LayOutControls()
@@ -225,7 +243,7 @@ void TMainForm::UpdateView()
     // The favorites' height counts even while the list is hidden.
     RECT window{};
     ::GetWindowRect(handle(), &window);
-    const int newHeight = MenuHeightFor(FavoritesHeightFor(favoritesRows));
+    const int newHeight = MenuHeightFor(FavoritesHeightFor(CountedFavoritesRows()));
     if (newHeight != window.bottom - window.top) {
         ::SetWindowPos(handle(), nullptr, 0, 0, window.right - window.left, newHeight,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -139,6 +139,8 @@ private:
     // Ctrl+Shift held with Enter or a click runs the program as administrator.
     [[nodiscard]] static TLaunchVerb VerbOfActivation() noexcept;
     [[nodiscard]] TLayoutInput LayoutInput() const;
+    // The favorite rows the window's height counts on the primary monitor as it is now.
+    [[nodiscard]] int CountedFavoritesRows() const;
     void LayOutControls();
     void SetViewVisibility();
     void PaintWindow(HDC dc);

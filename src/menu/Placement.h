@@ -23,9 +23,13 @@ inline constexpr int RightColumnLeftMargin = 7;
 
 // The window's height for a favorites list of the given height: room for the list and 172 pixels
 // of the rest of the column, but never less than the standard 523.
+inline constexpr int StandardMenuHeight = 523;
+inline constexpr int MenuHeightBesideFavorites = 172;
 [[nodiscard]] constexpr int MenuHeightFor(int favoritesHeight) noexcept
 {
-    return favoritesHeight + 172 < 523 ? 523 : favoritesHeight + 172;
+    return favoritesHeight + MenuHeightBesideFavorites < StandardMenuHeight
+               ? StandardMenuHeight
+               : favoritesHeight + MenuHeightBesideFavorites;
 }
 
 } // namespace halvex

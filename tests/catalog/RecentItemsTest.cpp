@@ -11,6 +11,7 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -286,4 +287,47 @@ TEST_F(RecentStore, AProgramOnAShareIsListedWithoutAskingTheShare)
     // A program of this machine whose file is gone stays out, as before.
     Seed(L"Gone", files / L"Gone.lnk", 9);
     EXPECT_EQ(Captions(GetRecentItems(true)), L"Shared");
+}
+
+TEST_F(RecentStore, ALaunchBeyondTheBoundDeletesTheLeastLaunchedRecordsOnly)
+{
+    struct Case {
+        const char* name;
+        size_t fillers;  // records launched five times, of programs not on this machine now
+        std::vector<std::wstring> gone;
+    };
+    // With the three seeded below and the new launch, the store holds fillers + 4 records.
+    const Case cases[] = {
+        {"at the bound", MaxRecentRecords - 4, {}},
+        {"one past it", MaxRecentRecords - 3, {L"Older"}},
+        {"two past it", MaxRecentRecords - 2, {L"Older", L"Rare"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecentRoot().Delete();
+        for (size_t i = 0; i < c.fillers; ++i)
+            Seed(L"Filler", files / (L"filler " + std::to_wstring(i) + L".lnk"), 5);
+        // Once each: the one launched longest ago goes first.
+        const std::wstring older = Seed(L"Older", File(L"older.lnk"), 1, 44000.5);
+        const std::wstring rare = Seed(L"Rare", File(L"rare.lnk"), 1, 45100.5);
+        // Never launched as far as its unreadable count tells: it is the user's all the same.
+        const std::wstring damaged = Seed(L"Damaged", File(L"damaged.lnk"), 0);
+        RecentRecord(damaged).SetString(L"StartCount", L"0");
+        const auto damagedBefore = RawRecord(std::wstring(RecentKeyPath) + L"\\" + damaged);
+        ASSERT_EQ(Captions(GetRecentItems(true)), L"Older Rare Damaged");
+
+        const std::wstring launched = File(L"new.lnk");
+        RecordLaunch(L"New", launched);
+
+        EXPECT_EQ(RecentRoot().SubKeys().size(), std::min(c.fillers + 4, MaxRecentRecords));
+        const std::wstring listed = Captions(GetRecentItems(false));
+        for (const auto& [caption, name] : {std::pair{L"Older", older}, std::pair{L"Rare", rare}}) {
+            const bool pruned = std::find(c.gone.begin(), c.gone.end(), caption) != c.gone.end();
+            EXPECT_EQ(RecentRecord(name).Exists(), !pruned) << caption;
+            EXPECT_EQ(listed.find(caption) != std::wstring::npos, !pruned) << caption << " in: " << listed;
+        }
+        EXPECT_EQ(RawRecord(std::wstring(RecentKeyPath) + L"\\" + damaged), damagedBefore);
+        EXPECT_EQ(RecentRecord(PathToKeyName(LowerCase(launched))).GetDword(L"StartCount"), 1u);
+        EXPECT_NE(listed.find(L"New"), std::wstring::npos);
+    }
 }

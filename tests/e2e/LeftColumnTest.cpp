@@ -29,6 +29,23 @@ TEST_F(LeftColumn, TheWindowGrowsWithMoreThanTenFavorites)
     }
 }
 
+TEST_F(LeftColumn, FortyFavoritesAreAllKeptButTheWindowStopsAtTheScreensTop)
+{
+    // 800 pixels less the 40-pixel taskbar hold 18 rows: the window's height counts no more.
+    constexpr int count = 40;
+    for (int i = 0; i < count; ++i)
+        SeedFavorite(i, L"Favorite " + std::to_wstring(i), App(L"fav" + std::to_wstring(i)));
+    StartMenu();
+    EXPECT_EQ(ReadTreeView(Favorites()).size(), static_cast<size_t>(count));
+    EXPECT_EQ(StoredFavorites().size(), static_cast<size_t>(count));
+    const RECT window = RectOf(window_);
+    EXPECT_EQ(window.bottom, ::GetSystemMetrics(SM_CYSCREEN) - 40);
+    EXPECT_GE(window.top, 0);
+    EXPECT_EQ(WindowHeight(), 18 * 32 + 2 + 172);
+    // The list ends above the All Programs button; the rows past its bottom scroll into it.
+    EXPECT_LE(RectOf(Favorites()).bottom, RectOf(AllProgramsButton()).top);
+}
+
 TEST_F(LeftColumn, TheRecentListShowsAsManyProgramsAsFitAndLeavesOutPinnedAndMissingOnes)
 {
     for (int i = 0; i < 20; ++i)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,4 +279,73 @@ TEST(IconCacheWorker, ABuildStillRunningStopsWithTheWorkerAndTellsNobody)
     e2e::PumpMessages();
     EXPECT_EQ(window.corpusReady, 0);
     ::CoUninitialize();
+}
+
+TEST_F(IconCacheTest, AtItsBoundTheCacheKeepsItsKeysAndGivesANewOneTheGenericIconWithoutExtracting)
+{
+    constexpr size_t bound = 3;
+    TIconCache bounded(bound);
+    window_.cache = &bounded;
+    bounded.Create(window_.handle(), corpus_, program_);
+    const std::wstring icon = IconFile(L"bound.ico", RGB(128, 0, 128));
+    for (size_t i = 0; i < bound; ++i)
+        bounded.ExtractIconToCache(icon, nullptr, L"held " + std::to_wstring(i));
+    const auto heldSmall = bounded.SmallIndexOf(L"held 0");
+    const auto heldBig = bounded.BigIndexOf(L"held 0");
+    ASSERT_GE(heldSmall.value_or(0), 4);
+    ASSERT_TRUE(heldBig);
+    const unsigned extractions = bounded.Extractions();
+    const int smallImages = ::ImageList_GetImageCount(bounded.SmallImages());
+    const int bigImages = ::ImageList_GetImageCount(bounded.BigImages());
+
+    // One key past the bound, both ways in: the start-up warm-up and a row's request.
+    bounded.ExtractIconToCache(icon, nullptr, L"beyond");
+    TNodeData* node = nullptr;
+    AddRow(node);
+    int smallIndex = 0, bigIndex = 0;
+    bounded.QueueIconRequest(icon, L"beyond", smallIndex, bigIndex, list_, node->Serial);
+    EXPECT_EQ(smallIndex, TIconCache::GenericImage);
+    EXPECT_EQ(bigIndex, TIconCache::NoBigIcon);
+    EXPECT_FALSE(bounded.SmallIndexOf(L"beyond"));
+    EXPECT_EQ(bounded.Extractions(), extractions);
+    EXPECT_EQ(::ImageList_GetImageCount(bounded.SmallImages()), smallImages);
+    EXPECT_EQ(::ImageList_GetImageCount(bounded.BigImages()), bigImages);
+
+    // A key it holds keeps its images, and extracting it again (a changed icon) still stores.
+    EXPECT_EQ(bounded.SmallIndexOf(L"held 0"), heldSmall);
+    EXPECT_EQ(bounded.BigIndexOf(L"held 0"), heldBig);
+    bounded.ExtractIconToCache(icon, nullptr, L"held 2");
+    EXPECT_EQ(bounded.Extractions(), extractions + 1);
+    EXPECT_EQ(bounded.SmallIndexOf(L"held 2"), smallImages);
+    bounded.StopWorker();
+    window_.cache = &cache_;
+}
+
+namespace {
+
+// How many images a list has room for before it must grow: its image bitmap, read back.
+int ImageCapacity(HIMAGELIST list)
+{
+    IMAGEINFO info{};
+    if (!::ImageList_GetImageInfo(list, 0, &info))
+        return 0;
+    BITMAP bitmap{};
+    if (!::GetObjectW(info.hbmImage, sizeof(bitmap), &bitmap))
+        return 0;
+    int cx = 0, cy = 0;
+    ::ImageList_GetIconSize(list, &cx, &cy);
+    return (bitmap.bmWidth / cx) * (std::abs(bitmap.bmHeight) / cy);
+}
+
+} // namespace
+
+TEST_F(IconCacheTest, TheImageListsGrowByHundredsOfImagesAtATime)
+{
+    // Each growth copies every image: thousands of rows must not cost one copy every few rows.
+    const std::wstring icon = IconFile(L"grow.ico", RGB(64, 64, 64));
+    cache_.ExtractIconToCache(icon, nullptr, L"first");
+    ASSERT_EQ(::ImageList_GetImageCount(cache_.BigImages()), 1);
+    ASSERT_EQ(::ImageList_GetImageCount(cache_.SmallImages()), 5);
+    for (HIMAGELIST list : {cache_.SmallImages(), cache_.BigImages()})
+        EXPECT_GE(ImageCapacity(list), 200) << (list == cache_.SmallImages() ? "small" : "big");
 }

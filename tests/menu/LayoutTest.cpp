@@ -187,3 +187,30 @@ TEST(RightMenuParts, StackThePictureTheListAndTheShutdownButton)
     // The list between them, 3 above the button, 6 from the right.
     EXPECT_EQ(parts.lvRightMenu, (RECT{0, 72, 145, 489}));
 }
+
+TEST(FavoritesRowsCounted, CountsEveryRowUntilTheWindowWouldPassTheTaskbar)
+{
+    struct Case {
+        int rows;
+        int available;  // pixels between the screen's edge and the taskbar
+        int counted;
+    };
+    const Case cases[] = {
+        {0, 1040, 0},
+        {11, 1040, 11},
+        // 1080 pixels less a 40-pixel taskbar: 27 rows make a 1040-pixel window.
+        {27, 1040, 27},
+        {28, 1040, 27},
+        {40, 1040, 27},
+        {40, 760, 18},
+        // A screen lower than the standard window still shows the rows the standard height holds.
+        {40, 400, 10},
+        {40, 0, 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FavoritesRowsCounted(c.rows, c.available), c.counted) << c.rows << " rows in " << c.available;
+        if (c.available >= StandardMenuHeight) {
+            EXPECT_LE(MenuHeightFor(FavoritesHeightFor(FavoritesRowsCounted(c.rows, c.available))), c.available);
+        }
+    }
+}
