@@ -60,7 +60,7 @@ void TMainForm::CreateControls()
     imgArrow1 = LoadPicture(IDP_ARROW1);
     imgArrow2 = LoadPicture(IDP_ARROW2);
 
-    vstFavorites.Create(handle(), {L"Favorites", RowHeight, 32, false, true}, font.get());
+    vstFavorites.Create(handle(), {L"Favorites", RowHeight, 32, true, true}, font.get());
     vstRecent.Create(handle(), {L"Recent programs", RowHeight, 32, false, true}, font.get());
     vstStartMenu.Create(handle(), {L"All Programs", SmallRowHeight, 16, true, false}, font.get());
     vstSearch.Create(handle(), {L"Search results", SmallRowHeight, 16, true, false}, font.get());

@@ -44,6 +44,20 @@ TEST_F(LeftColumn, FortyFavoritesAreAllKeptButTheWindowStopsAtTheScreensTop)
     EXPECT_EQ(WindowHeight(), 18 * 32 + 2 + 172);
     // The list ends above the All Programs button; the rows past its bottom scroll into it.
     EXPECT_LE(RectOf(Favorites()).bottom, RectOf(AllProgramsButton()).top);
+
+    // The last favorite is reached from the keyboard (the first Down selects the first row): the list
+    // scrolls to it.
+    ::SetForegroundWindow(window_);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_ && FocusOf(window_) == Favorites(); }));
+    for (int i = 0; i < count; ++i)
+        PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto rows = ReadTreeView(Favorites());
+        return !rows.empty() && rows.back().selected;
+    })) << "Down did not reach the last favorite";
+    const LRESULT first = ::SendMessageW(Favorites(), TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    EXPECT_TRUE(WaitFor([&] { return ::SendMessageW(Favorites(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0) != first; }))
+        << "the list did not scroll to its last row";
 }
 
 TEST_F(LeftColumn, TheRecentListShowsAsManyProgramsAsFitAndLeavesOutPinnedAndMissingOnes)
