@@ -5,7 +5,6 @@
 #include "LeftColumnFixture.h"
 #include "taskbar/StandInProtocol.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -38,24 +37,8 @@ protected:
         const std::string asked = "ContextMenu.ShowItemContextMenu: the popup asked for at " + std::to_string(at.x) +
                                   "," + std::to_string(at.y);
         const int askedBefore = LogCount(asked);
-        bool clicked = RightClickAt(at);
+        const bool clicked = RightClickAt(at);
         HWND popup = clicked ? WaitForPopup() : nullptr;
-        if (!popup && LogCount(DesktopTookTheForeground) > desktopHidesBefore_) {
-            // Under Wine the desktop window has been seen, once in many runs, taking the foreground by
-            // itself a moment after the menu was shown again, with the pointer away from the menu: the
-            // menu hid itself as it should for any window that takes the foreground. That is Wine's
-            // focus, not the program's: the menu is shown once more and the click made again.
-            desktopHidesBefore_ = LogCount(DesktopTookTheForeground);
-            ++desktopRetries_;
-            RecordProperty("desktop_retries", desktopRetries_);
-            std::fprintf(stderr, "note: the desktop took the foreground and the menu hid; showing it again\n");
-            // With the pointer already resting where the click goes, as a user's would be.
-            MoveMouse(at.x, at.y);
-            if (!IsShown(window_) && !ShowThroughTheToggle())
-                return nullptr;
-            clicked = RightClickAt(at);
-            popup = clicked ? WaitForPopup() : nullptr;
-        }
         EXPECT_TRUE(clicked) << "the menu is not in front at " << at.x << "," << at.y;
         if (popup && !OnTheScreen(RectOf(popup))) {
             EXPECT_GT(LogCount(asked), askedBefore) << "the program asked for the popup elsewhere; the log:\n"
@@ -72,11 +55,27 @@ protected:
         return popup;
     }
     int popupRetries_ = 0;
-    int desktopRetries_ = 0;
-    static constexpr const char* DesktopTookTheForeground =
-        "Menu.ForegroundWatch: hidden, another window has the foreground (#32769)";
-    // The desktop's takings seen before the case in hand.
-    int desktopHidesBefore_ = 0;
+
+    // True once the menu stands against the taskbar's inner edge, wherever the taskbar is. The toggle
+    // shows the window at its old place a moment before it moves there, and answers messages sent to
+    // it in that moment: a row's point read then is the old one, and a click there lands on the
+    // desktop, which takes the foreground and hides the menu.
+    bool PlacedBesideTheTaskbar(standin::Edge edge) const
+    {
+        const RECT menu = RectOf(window_);
+        const RECT bar = RectOf(taskbar_.tray());
+        switch (edge) {
+        case standin::Edge::Bottom:
+            return menu.bottom == bar.top;
+        case standin::Edge::Top:
+            return menu.top == bar.bottom;
+        case standin::Edge::Left:
+            return menu.left == bar.right;
+        case standin::Edge::Right:
+            return menu.right == bar.left;
+        }
+        return false;
+    }
 
     static bool OnTheScreen(const RECT& r)
     {
@@ -120,8 +119,9 @@ TEST_F(ContextMenu, ARightClickOnAFavoriteOrARecentRowOpensTheShellsMenuThereWhe
         ::SendMessageW(taskbar_.tray(), standin::WM_STANDIN_MOVE, static_cast<WPARAM>(c.edge), 40);
         ::PostMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
         ASSERT_TRUE(WaitFor([&] { return !IsShown(window_); }));
-        desktopHidesBefore_ = LogCount(DesktopTookTheForeground);
         ASSERT_TRUE(ShowThroughTheToggle());
+        ASSERT_TRUE(WaitFor([&] { return PlacedBesideTheTaskbar(c.edge); }))
+            << "the menu at " << RectOf(window_).left << "," << RectOf(window_).top << " is not beside the taskbar";
         for (HWND list : {Favorites(), Recent()}) {
             SCOPED_TRACE(TextOf(list) == L"Favorites" ? "favorites" : "recent programs");
             const POINT at = RowPoint(list, 1);
