@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <condition_variable>
 #include <mutex>
@@ -91,6 +92,9 @@ public:
             if (auto seen = PressMarkerAndTake(deadline))
                 return seen;
         }
+        // For the failure to say whether the test's hook was still being called at all.
+        std::fprintf(stderr, "note: the test's hook was called %ld times in all, the last %llu ms ago\n",
+                     calls_.load(), static_cast<unsigned long long>(::GetTickCount64() - lastCall_.load()));
         return std::nullopt;
     }
 
@@ -144,8 +148,15 @@ private:
         std::lock_guard lock(mutex_);
         events_.push_back(event);
     }
+    void Called() noexcept
+    {
+        ++calls_;
+        lastCall_ = ::GetTickCount64();
+    }
     static LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam) noexcept
     {
+        if (instance_)
+            instance_->Called();
         if (code == HC_ACTION && instance_) {
             const auto& k = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
             instance_->Record({true, wParam, k.vkCode, {}});
@@ -154,6 +165,8 @@ private:
     }
     static LRESULT CALLBACK MouseProc(int code, WPARAM wParam, LPARAM lParam) noexcept
     {
+        if (instance_)
+            instance_->Called();
         if (code == HC_ACTION && instance_ && wParam == WM_LBUTTONUP) {
             const auto& m = *reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
             instance_->Record({false, wParam, 0, m.pt});
@@ -169,6 +182,8 @@ private:
     bool ready_ = false;
     bool installed_ = false;
     std::vector<SeenEvent> events_;
+    std::atomic<long> calls_{0};
+    std::atomic<unsigned long long> lastCall_{0};
 };
 
 // How many threads of the process are named "THookThread" (the menu names its hook thread so).
