@@ -5,6 +5,7 @@
 #include "LeftColumnFixture.h"
 
 #include <chrono>
+#include <map>
 #include <string>
 
 namespace {
@@ -109,10 +110,15 @@ TEST_F(Icons, AnAllProgramsRowShowsTheGenericImageFirstThenItsOwnIcon)
     IconShortcut(UserProgramsFolder() + L"\\Tools\\Sketcher.lnk", L"sketcher", Grass);
     StartMenu();
     WaitForAllPrograms(L"Tools");
-    EXPECT_EQ(ImageOf(AllPrograms(), L"Tools"), FolderImage);
 
     // The first ask queues the request and answers with the generic window; the worker's icon follows.
-    EXPECT_EQ(ImageOf(AllPrograms(), L"Sketcher"), GenericImage);
+    // One read asks for every row's image, the folder's and the program's: a second read could come
+    // after the worker has answered the first.
+    std::map<std::wstring, int> firstImages;
+    for (const TreeItem& item : ReadTreeView(AllPrograms(), true, true))
+        firstImages[item.text] = item.image;
+    EXPECT_EQ(firstImages[L"Tools"], FolderImage);
+    EXPECT_EQ(firstImages[L"Sketcher"], GenericImage);
     EXPECT_TRUE(WaitFor([&] { return ImageOf(AllPrograms(), L"Sketcher").value_or(0) >= FirstExtractedSmall; }, 30s));
 
     // On the screen: All Programs, the folder opened, its program's icon in its place.
