@@ -379,9 +379,12 @@ LRESULT CALLBACK TRightMenu::ListProc(HWND list, UINT message, WPARAM wParam, LP
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        // The list selects the pressed row inside its handling of the press.
+        // The list selects the pressed row inside its handling of the press. A press that Windows
+        // pairs with the one before it (the same row pressed again soon, as after Options was closed)
+        // is handed on as a plain press: not every list selects on a double-click, and the row must be
+        // carried out again.
         column->pressing_ = true;
-        const LRESULT result = ::DefSubclassProc(list, message, wParam, lParam);
+        const LRESULT result = ::DefSubclassProc(list, WM_LBUTTONDOWN, wParam, lParam);
         column->pressing_ = false;
         return result;
     }

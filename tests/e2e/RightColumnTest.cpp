@@ -148,6 +148,28 @@ TEST_F(RightColumn, OptionsAndAboutLeaveTheMenuOpenAndAPageHidesIt)
     EXPECT_NE(RecordedRuns(browser).front().find(L"https://www.tervane.com/drovana/"), std::wstring::npos);
 }
 
+// A row pressed again within the double-click time reaches the list as the second half of a
+// double-click; it is carried out again all the same.
+TEST_F(RightColumn, ARowPressedAgainSoonAfterIsCarriedOutAgain)
+{
+    StartMenu();
+    const auto places = ReadListView(Places());
+    const auto row = std::find(places.begin(), places.end(), L"Options");
+    ASSERT_NE(row, places.end());
+    const POINT at = PlacePoint(static_cast<int>(row - places.begin()));
+    ASSERT_EQ(::WindowFromPoint(at), Places());
+    // The two presses carry time stamps 200 ms apart, however late they are delivered.
+    const DWORD stamp = ::GetTickCount();
+    ClickStamped(at.x, at.y, stamp);
+    HWND options = WaitForWindow({menu_.id(), L"TOptionsForm", true});
+    ASSERT_NE(options, nullptr);
+    ::SendMessageW(options, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(options); }));
+    ASSERT_TRUE(IsShown(window_));
+    ClickStamped(at.x, at.y, stamp + 200);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(options) != FALSE; })) << "the second press was not taken";
+}
+
 TEST_F(RightColumn, HelpAndSupportPressesTheWindowsKeyWithF1)
 {
     StartMenu();
@@ -325,6 +347,7 @@ TEST_F(RightColumn, ArrowKeysMoveThroughThePlacesAndOnlyEnterCarriesOneOut)
 TEST_F(RightColumn, AboutStopsStandingAboveOtherProgramsOnceTheMenuHasClosed)
 {
     StartMenu();
+    const DWORD first = ::GetTickCount();
     ClickPlace(L"About the program");
     HWND about = WaitForWindow({menu_.id(), L"TForm3", true});
     ASSERT_NE(about, nullptr);
@@ -340,8 +363,13 @@ TEST_F(RightColumn, AboutStopsStandingAboveOtherProgramsOnceTheMenuHasClosed)
     EXPECT_FALSE(topmost(about));
     // Opened again over the menu, it is in front once more.
     ASSERT_TRUE(ShowThroughTheToggle());
+    const DWORD second = ::GetTickCount();
     ClickPlace(L"About the program");
-    EXPECT_TRUE(WaitFor([&] { return topmost(about) && ::GetForegroundWindow() == about; }));
+    EXPECT_TRUE(WaitFor([&] { return topmost(about) && ::GetForegroundWindow() == about; }))
+        << "clicks " << (second - first) << " ms apart, selected "
+        << ::SendMessageW(Places(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) << ". About topmost " << topmost(about) << ", visible " << (::IsWindowVisible(about) != FALSE)
+        << ", the menu shown " << IsShown(window_) << ", in front: "
+        << Narrow(ClassNameOf(::GetForegroundWindow()));
 }
 
 TEST_F(RightColumn, ControlPanelPagesStartTheSystemsControlProgramWhateverLiesBesideTheMenu)
