@@ -4,7 +4,7 @@
 #include "platform/Closing.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
-#include "platform/SystemLibrary.h"
+#include "platform/Threads.h"
 
 #include <cwchar>
 
@@ -84,16 +84,6 @@ void CALLBACK DelayedToggle(HWND, UINT, UINT_PTR timer, DWORD) noexcept
 // until it is forgotten here.
 std::shared_ptr<THookThread> HookThread;
 
-// Names the thread for a debugger (and for anyone counting the program's threads). The call exists
-// from Windows 10 on, hence the lookup.
-void NameThisThread() noexcept
-{
-    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    static const auto set = GetSystemProc<SetDescription>(L"kernel32.dll", "SetThreadDescription");
-    if (set)
-        set(::GetCurrentThread(), L"THookThread");
-}
-
 } // namespace
 
 std::shared_ptr<THookThread> THookThread::Create()
@@ -162,7 +152,7 @@ void THookThread::ApplySettings()
 
 void THookThread::Execute()
 {
-    NameThisThread();
+    NameThisThread(L"THookThread");
     // Every key and mouse event of the session waits for the hook procedures, and Windows skips (and
     // in time removes) a hook that does not answer within its limit: on a busy machine this thread,
     // which otherwise only waits, answers ahead of the programs that keep it busy.

@@ -2,7 +2,7 @@
 
 #include "platform/Closing.h"
 #include "platform/Logger.h"
-#include "platform/SystemLibrary.h"
+#include "platform/Threads.h"
 #include "platform/Utils.h"
 #include "platform/Window.h"
 
@@ -33,7 +33,7 @@ constexpr DWORD WatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHAN
 constexpr DWORD ClosingLookMs = 500;
 // After a directory read that could not be issued or failed, before the next attempt.
 constexpr DWORD RetryDelayMs = 100;
-// How long destruction waits for each watcher before it goes on to the next.
+// How long destruction waits for the watchers before it waits for each without a limit.
 constexpr DWORD TerminateWaitMs = 150;
 // How long a cancelled directory read may take to report that it has ended.
 constexpr DWORD CancelWaitMs = 1000;
@@ -45,45 +45,11 @@ struct DirectoryRead {
     DWORD buffer[25]{};  // 100 bytes, DWORD-aligned as the call requires
 };
 
-// Waits for an object, delivering meanwhile the calls other threads send to this thread. A watcher
-// handing a change over to the UI thread waits for the UI thread; if the UI thread only waited for the
-// watcher, both would wait forever. True when the object was signalled within the time.
-bool WaitServingSentMessages(HANDLE object, DWORD milliseconds) noexcept
-{
-    const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
-    for (;;) {
-        MSG message;
-        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        DWORD remaining = INFINITE;
-        if (milliseconds != INFINITE) {
-            const ULONGLONG now = ::GetTickCount64();
-            remaining = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        }
-        const DWORD result =
-            ::MsgWaitForMultipleObjectsEx(1, &object, remaining, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-        if (result == WAIT_OBJECT_0)
-            return true;
-        if (result != WAIT_OBJECT_0 + 1)
-            return false;
-        if (remaining == 0)
-            return ::WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
-    }
-}
-
 // Existing folders, links to folders included.
 bool IsExistingFolder(const std::wstring& path) noexcept
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// Names the thread for a debugger. The call exists from Windows 10 on, hence the lookup.
-void NameThisThread() noexcept
-{
-    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    static const auto set = GetSystemProc<SetDescription>(L"kernel32.dll", "SetThreadDescription");
-    if (set)
-        set(::GetCurrentThread(), L"TFolderMonitoringThread");
 }
 
 // The program's monitor. UI thread only.
@@ -201,7 +167,7 @@ TFolderMonitoringThread::~TFolderMonitoringThread() { EndAndWait(); }
 
 void TFolderMonitoringThread::Execute()
 {
-    NameThisThread();
+    NameThisThread(L"TFolderMonitoringThread");
     if (WatchedPath.empty() || !IsExistingFolder(WatchedPath)) {
         Log(L"ChangeMonitoring: not watched: " + WatchedPath);
         WatchedPath.clear();
@@ -298,7 +264,7 @@ TChangeMonitoring::~TChangeMonitoring()
 {
     Destroying = true;
     PauseWatching();
-    TerminateWatchers();
+    (void)TerminateWatchers(TerminateWaitMs);
     DisableRefreshTimer();
     // Each waits for its thread to end; a watcher still handing a change over is served meanwhile,
     // and FolderChanged does nothing now.
@@ -375,14 +341,19 @@ void TChangeMonitoring::RefreshTimerFired()
         StartWatching();
 }
 
-void TChangeMonitoring::TerminateWatchers() noexcept
+bool TChangeMonitoring::TerminateWatchers(DWORD limitMs) noexcept
 {
     for (auto& watcher : Watchers)
         watcher->Terminate();
     if (!Started)
-        return;
-    for (auto& watcher : Watchers)
-        WaitServingSentMessages(watcher->ThreadHandle(), TerminateWaitMs);
+        return true;
+    const TDeadline deadline(limitMs);
+    bool ended = true;
+    for (auto& watcher : Watchers) {
+        if (watcher->ThreadHandle() && !WaitServingSentMessages(watcher->ThreadHandle(), deadline.Left()))
+            ended = false;
+    }
+    return ended;
 }
 
 void TChangeMonitoring::EnableRefreshTimer()
@@ -420,11 +391,23 @@ void StartChangeMonitoring(std::function<void()> onChange)
     Monitoring = std::move(monitor);
 }
 
-void StopChangeMonitoring()
+bool StopChangeMonitoring(DWORD limitMs)
 {
     // Forgotten before it is destroyed: nothing reaches a monitor on its way out through here.
     std::unique_ptr<TChangeMonitoring> monitor = std::move(Monitoring);
+    if (!monitor)
+        return true;
+    monitor->Destroying = true;
+    monitor->PauseWatching();
+    if (!monitor->TerminateWatchers(limitMs)) {
+        // A watcher stuck in a call (a folder on a share that stopped answering) still uses the
+        // monitor: it is left alive for the rest of the process rather than destroyed under it.
+        Log(L"ChangeMonitoring: a watcher did not end in time; it is left to the program's end");
+        (void)monitor.release();
+        return false;
+    }
     monitor.reset();
+    return true;
 }
 
 } // namespace halvex

@@ -118,7 +118,9 @@ public:
     // On the UI thread, on behalf of a watcher that saw a change.
     void FolderChanged();
     void RefreshTimerFired();
-    void TerminateWatchers() noexcept;
+    // Tells every watcher to end and waits for them, serving their hand-overs meanwhile, at most the
+    // time given in all; true when all have ended.
+    bool TerminateWatchers(DWORD limitMs) noexcept;
     // Whether the refresh timer is counting down.
     [[nodiscard]] bool RefreshArmed() const noexcept { return refreshTimerEnabled_; }
 
@@ -148,6 +150,8 @@ private:
 // The program's monitor of the user's and the all-users' Programs folders. UI thread only.
 // Starting when a monitor exists does nothing; OnChange is the refresh.
 void StartChangeMonitoring(std::function<void()> onChange);
-void StopChangeMonitoring();
+// Stopping waits for the watchers at most the time given; false when one did not end by then, and
+// the monitor is then left alive, for the thread still uses it.
+bool StopChangeMonitoring(DWORD limitMs = INFINITE);
 
 } // namespace halvex

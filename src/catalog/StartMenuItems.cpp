@@ -4,6 +4,7 @@
 #include "catalog/ShortcutCaption.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
+#include "platform/Threads.h"
 #include "platform/Utils.h"
 
 #include <shellapi.h>
@@ -201,15 +202,17 @@ std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wst
 TStartMenuScan::~TStartMenuScan()
 {
     stop_ = true;
-    Join();
+    (void)Join();
 }
 
-void TStartMenuScan::Join()
+bool TStartMenuScan::Join(DWORD limitMs)
 {
     if (!thread_)
-        return;
-    ::WaitForSingleObject(thread_.get(), INFINITE);
+        return true;
+    if (::WaitForSingleObject(thread_.get(), limitMs) != WAIT_OBJECT_0)
+        return false;
     thread_.reset();
+    return true;
 }
 
 bool TStartMenuScan::Start(HWND notify, UINT message)
@@ -221,7 +224,7 @@ bool TStartMenuScan::Start(HWND notify, UINT message)
         again_ = true;
         return true;
     }
-    Join();  // the last scan has ended (it posted its message); its thread is done
+    (void)Join();  // the last scan has ended (it posted its message); its thread is done
     notify_ = notify;
     message_ = message;
     again_ = false;
@@ -240,6 +243,7 @@ bool TStartMenuScan::Start(HWND notify, UINT message)
 DWORD WINAPI TStartMenuScan::ThreadMain(void* self) noexcept
 {
     auto& scan = *static_cast<TStartMenuScan*>(self);
+    NameThisThread(L"TStartMenuScan");
     try {
         // Display names come from the shell, which needs COM on this thread.
         ComInit com;
@@ -259,7 +263,7 @@ std::optional<std::unique_ptr<TStartMenuList>> TStartMenuScan::TakeResult()
     // Anyone can post the message: the window's thread never waits here for a scan under way.
     if (!running_ || !finished_)
         return std::nullopt;
-    Join();
+    (void)Join();
     running_ = false;
     if (again_) {
         // Another change came during this scan: the one that follows it is the one to show.
@@ -270,11 +274,15 @@ std::optional<std::unique_ptr<TStartMenuList>> TStartMenuScan::TakeResult()
     return std::move(result_);
 }
 
-void TStartMenuScan::Stop()
+bool TStartMenuScan::Stop(DWORD limitMs)
 {
     stop_ = true;
-    Join();
+    if (!Join(limitMs)) {
+        Log(L"StartMenuItems.TStartMenuScan: the scan did not end in time; it is left to the program's end");
+        return false;
+    }
     running_ = false;
+    return true;
 }
 
 void ActivateStartMenuItem(const TStartMenuItem& item, TLaunchVerb verb)

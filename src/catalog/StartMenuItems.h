@@ -88,12 +88,14 @@ public:
     // finished yet (the message came from someone else: the scan's own comes later).
     [[nodiscard]] std::optional<std::unique_ptr<TStartMenuList>> TakeResult();
     [[nodiscard]] bool Running() const noexcept { return running_; }
-    // The program is ending: a scan under way ends early, and none starts again.
-    void Stop();
+    // The program is ending: a scan under way ends early, and none starts again. Waits for its thread
+    // at most the time given; false when the thread is still running then (stuck in a call).
+    bool Stop(DWORD limitMs = INFINITE);
 
 private:
     static DWORD WINAPI ThreadMain(void* self) noexcept;
-    void Join();
+    // Waits for the thread of the last scan; false when it did not end in the time given.
+    bool Join(DWORD limitMs = INFINITE);
 
     UniqueHandle thread_;
     HWND notify_ = nullptr;

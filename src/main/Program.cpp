@@ -66,6 +66,13 @@ void RunResidentMenu(bool startHidden)
         if (!IsOptionsDialogMessage(msg) && !IsAboutDialogMessage(msg))
             form.DispatchWithPreview(msg);
     }
+    if (form.ThreadsLeftRunning()) {
+        // A worker is stuck in a call and still uses the form's objects, which must not be destroyed
+        // under it; everything the user keeps is written already. The process ends here, without
+        // the unloading of libraries that a stuck thread could hold up.
+        Log(L"Program.RunResidentMenu: a worker thread is still running; the program ends without it");
+        ::TerminateProcess(::GetCurrentProcess(), 0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Closing.h"
 #include "platform/Logger.h"
+#include "platform/Threads.h"
 #include "platform/Utils.h"
 #include "resources/Pictures.h"
 
@@ -34,7 +35,7 @@ int Append(HIMAGELIST list, const UniqueIcon& icon, int otherwise) noexcept
 
 } // namespace
 
-TIconCache::~TIconCache() { StopWorker(); }
+TIconCache::~TIconCache() { (void)StopWorker(); }
 
 void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
 {
@@ -162,10 +163,10 @@ void TIconCache::RefreshSearchCorpus()
     StartWorker();
 }
 
-void TIconCache::StopWorker()
+bool TIconCache::StopWorker(DWORD limitMs)
 {
     if (!worker_)
-        return;
+        return true;
     {
         std::lock_guard lock(queueLock_);
         stop_ = true;
@@ -174,14 +175,14 @@ void TIconCache::StopWorker()
     queueChanged_.notify_one();
     if (corpus_)
         corpus_->RequestStop();
-    // The worker may be handing icons over to this thread right now: deliver sent messages while
-    // waiting, or both would wait for each other.
-    HANDLE thread = worker_.get();
-    while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    // The worker may be handing icons over to this thread right now: sent messages are delivered
+    // while waiting, or both would wait for each other.
+    if (!WaitServingSentMessages(worker_.get(), limitMs)) {
+        Log(L"IconCache.StopWorker: the worker did not end in time; it is left to the program's end");
+        return false;
     }
     worker_.reset();
+    return true;
 }
 
 bool TIconCache::Stopping() const noexcept
@@ -218,6 +219,7 @@ std::optional<TExtractIcon> TIconCache::NextRequest(bool& refreshCorpus)
 
 void TIconCache::RunWorker()
 {
+    NameThisThread(L"TIconCache worker");
     // Shell folders and icons are apartment-threaded objects; this thread makes and drops its own.
     ComInit com;
     try {

@@ -118,8 +118,10 @@ public:
     // Has the worker walk the Start Menu again for the search corpus, before its next request.
     void RefreshSearchCorpus();
     // Stops the worker after the request in hand and waits for it, delivering its hand-over meanwhile
-    // (which does nothing once Closing is set). The program sets Closing first.
-    void StopWorker();
+    // (which does nothing once Closing is set), at most the time given. False when the worker is
+    // still running then (stuck in a call): this object must then outlive it, to the process's end.
+    // The program sets Closing first.
+    bool StopWorker(DWORD limitMs = INFINITE);
 
     // Whether lParam is the hand-over the worker is waiting on now.
     [[nodiscard]] bool IsHandOver(LPARAM lParam) const noexcept

@@ -11,6 +11,7 @@
 #include "platform/Logger.h"
 #include "platform/Messages.h"
 #include "platform/SystemLibrary.h"
+#include "platform/Threads.h"
 
 #include <shobjidl.h>
 #include <wrl/client.h>
@@ -25,6 +26,9 @@ namespace halvex {
 namespace {
 
 constexpr UINT DelayedStartMs = 2000;
+// What the program's end gives its worker threads, all together, to finish the call in hand: the
+// program is to be gone within a second of "Close program", whatever a thread is waiting for.
+constexpr DWORD ThreadsEndLimitMs = 750;
 
 // A process of a lower integrity level ("/pin" started by Explorer) may send WM_PIN_PATH and
 // WM_OPEN_START_SCREEN; WM_TOGGLE_MENU comes only from our own hook thread. The filter call does
@@ -130,13 +134,17 @@ void TMainForm::FormDestroy()
     Closing = true;
     favoritesWatch.reset();
     catalogViews.reset();
-    StopChangeMonitoring();
     if (seams.hooks)
         seams.hooks->StopHooks();
     // The threads of the catalog end after the request or folder in hand; they are waited for here,
-    // while the window still takes what they hand over (which does nothing now).
-    startMenuScan.Stop();
-    iconCache.StopWorker();
+    // while the window still takes what they hand over (which does nothing now). A thread stuck in a
+    // call (a share that stopped answering) must not hold the program's end: all of them together get
+    // ThreadsEndLimitMs.
+    const TDeadline deadline(ThreadsEndLimitMs);
+    bool ended = StopChangeMonitoring(deadline.Left());
+    ended = startMenuScan.Stop(deadline.Left()) && ended;
+    ended = iconCache.StopWorker(deadline.Left()) && ended;
+    threadsLeftRunning_ = !ended;
 }
 
 void TMainForm::CloseProgram()

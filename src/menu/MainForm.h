@@ -62,6 +62,10 @@ public:
     // Ends the program: the window is destroyed, so that its whole teardown runs, and the message loop
     // ends after it.
     void CloseProgram();
+    // After the teardown: a worker thread did not end in the time the teardown gives them all (it is
+    // stuck in a call, on a share that stopped answering, say). The objects it uses must outlive it,
+    // so the process has to end without destroying this form.
+    [[nodiscard]] bool ThreadsLeftRunning() const noexcept { return threadsLeftRunning_; }
 
     // The window sees every key before the focused control does. True when the key was used up.
     bool PreviewKey(MSG& msg);
@@ -300,6 +304,7 @@ private:
     // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
     bool delayedStartPending = false;
     bool refreshPending = false;
+    bool threadsLeftRunning_ = false;
     // Popup menus open on rows, and the work held until they have closed.
     int popupsOpen = 0;
     struct THeldWork {

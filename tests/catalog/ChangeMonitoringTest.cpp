@@ -95,7 +95,7 @@ protected:
     {
         monitor->Destroying = true;
         monitor->PauseWatching();
-        monitor->TerminateWatchers();
+        (void)monitor->TerminateWatchers(150);
     }
 
     static bool AllEnded(const std::vector<UniqueHandle>& threads)

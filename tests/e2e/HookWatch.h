@@ -189,21 +189,8 @@ private:
 // How many threads of the process are named "THookThread" (the menu names its hook thread so).
 inline int HookThreads(DWORD processId)
 {
-    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
-    static const auto get = reinterpret_cast<GetDescription>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
-    if (!get)
-        return -1;
-    int count = 0;
-    const bool listed = ForEachThread(processId, [&](HANDLE thread, DWORD) {
-        PWSTR name = nullptr;
-        if (SUCCEEDED(get(thread, &name)) && name && std::wstring(name) == L"THookThread")
-            ++count;
-        ::LocalFree(name);
-    });
-    if (!listed)
-        return -1;
-    return count;
+    const auto threads = ThreadsNamed(processId, L"THookThread");
+    return threads ? static_cast<int>(threads->size()) : -1;
 }
 
 // Waits until the menu has handled every message posted to it before this call: a pin request

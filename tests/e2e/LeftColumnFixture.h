@@ -197,7 +197,8 @@ protected:
     void SetUp() override
     {
         LeftColumn::SetUp();
-        // The menu inherits the variable.
+        // The menu inherits the variable. The folder may not exist yet: no program was put in it.
+        ::CreateDirectoryW(apps_.c_str(), nullptr);
         log_.emplace(apps_ + L"halvex.log");
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr wchar_t SiblingProductKey[] = L"SOFTWARE\\Tervane\\Drovana";
 
 std::vector<std::pair<DWORD, bool>> keysSeen;
+
+POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 LRESULT CALLBACK RecordKeys(int code, WPARAM message, LPARAM data)
 {
@@ -48,6 +51,19 @@ protected:
     {
         const RECT r = RectOf(Places());
         return POINT{r.left + 20, r.top + row * RowHeight() + RowHeight() / 2};
+    }
+
+    // "Close program" from the shutdown button's power menu, by its arrow.
+    void ChooseCloseProgram()
+    {
+        ::SetForegroundWindow(window_);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
+        const RECT button = RectOf(ShutdownButton());
+        ClickOn(ShutdownButton(), POINT{button.right - 29, Centre(button).y});
+        ASSERT_NE(WaitForWindow({menu_.id(), L"#32768", true}), nullptr);
+        // Up from no selection goes to the last item, "Close program".
+        PressKey(VK_UP);
+        PressKey(VK_RETURN);
     }
 
     void ClickPlace(const std::wstring& caption)
@@ -215,8 +231,6 @@ std::vector<std::wstring> ChildTexts(HWND parent)
     return texts;
 }
 
-POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
 } // namespace
 
 TEST_F(RightColumn, TheShutdownButtonAndTheUserPictureHaveNamesForScreenReaders)
@@ -238,18 +252,44 @@ TEST_F(RightColumn, CloseProgramEndsTheProgramAndGivesTheTaskbarItsBandsBack)
     StartMenu();
     // The start button has moved the bands aside.
     ASSERT_TRUE(WaitFor([&] { return RectOf(taskbar_.bands()).left != RectOf(taskbar_.tray()).left + 11; }));
-    ::SetForegroundWindow(window_);
-    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window_; }));
-    const RECT button = RectOf(ShutdownButton());
-    ClickOn(ShutdownButton(), POINT{button.right - 29, Centre(button).y});
-    ASSERT_NE(WaitForWindow({menu_.id(), L"#32768", true}), nullptr);
-    // Up from no selection goes to the last item, "Close program".
-    PressKey(VK_UP);
-    PressKey(VK_RETURN);
+    ChooseCloseProgram();
     const auto code = menu_.WaitForExit();
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0u);
     EXPECT_EQ(RectOf(taskbar_.bands()).left, RectOf(taskbar_.tray()).left + 11);
+}
+
+// A worker thread stuck in a call (a folder on a share that stopped answering never returns) must
+// not keep the program alive once the user has closed it. The test stops the thread from outside,
+// while it waits for work, as a call that never returns would hold it.
+TEST_F(RightColumn, CloseProgramEndsTheProgramWhateverAWorkerThreadIsStuckIn)
+{
+    const std::string endedWithout =
+        "Program.RunResidentMenu: a worker thread is still running; the program ends without it";
+    for (const wchar_t* worker : {L"TFolderMonitoringThread", L"TIconCache worker"}) {
+        SCOPED_TRACE(Narrow(worker));
+        StartMenu();
+        std::vector<DWORD> threads;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                threads = ThreadsNamed(menu_.id(), worker).value_or(std::vector<DWORD>{});
+                return !threads.empty();
+            },
+            30s))
+            << "the program has no such thread";
+        ASSERT_TRUE(WaitUntilThreadIdles(threads.front(), 30s));
+        const std::unique_ptr<void, decltype(&::CloseHandle)> stuck(
+            ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threads.front()), &::CloseHandle);
+        ASSERT_TRUE(stuck && SuspendAndWait(stuck.get()));
+        const int ends = log_->Count(endedWithout);
+
+        ChooseCloseProgram();
+        const auto code = menu_.WaitForExit();
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0u);
+        EXPECT_EQ(log_->Count(endedWithout), ends + 1) << log_->Text();
+        EXPECT_EQ(RectOf(taskbar_.bands()).left, RectOf(taskbar_.tray()).left + 11);
+    }
 }
 
 TEST_F(RightColumn, AboutIsOneWindowInFrontOfTheOpenMenuThatEscapeHides)

@@ -442,6 +442,51 @@ bool ForEachThread(DWORD processId, const std::function<void(HANDLE thread, DWOR
     return true;
 }
 
+std::optional<std::vector<DWORD>> ThreadsNamed(DWORD processId, const std::wstring& name)
+{
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    static const auto get = reinterpret_cast<GetDescription>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    if (!get)
+        return std::nullopt;
+    std::vector<DWORD> ids;
+    const bool listed = ForEachThread(processId, [&](HANDLE thread, DWORD id) {
+        PWSTR description = nullptr;
+        if (SUCCEEDED(get(thread, &description)) && description && name == description)
+            ids.push_back(id);
+        ::LocalFree(description);
+    });
+    if (!listed)
+        return std::nullopt;
+    return ids;
+}
+
+bool WaitUntilThreadIdles(DWORD threadId, Duration deadline)
+{
+    HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
+    if (!thread)
+        return false;
+    const auto used = [&] {
+        FILETIME created, ended, kernel{}, user{};
+        ::GetThreadTimes(thread, &created, &ended, &kernel, &user);
+        return (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+               (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+    };
+    // Idle: no time used over three looks in a row, 200 ms apart.
+    ULONGLONG last = used();
+    int still = 0;
+    const bool idle = WaitFor(
+        [&] {
+            const ULONGLONG now = used();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 3;
+        },
+        deadline, 200ms);
+    ::CloseHandle(thread);
+    return idle;
+}
+
 std::vector<DWORD> ProcessesNamed(const std::wstring& exeName)
 {
     std::vector<DWORD> ids;

@@ -145,6 +145,14 @@ private:
 // closed after the call) and its id. False when the threads cannot be listed.
 bool ForEachThread(DWORD processId, const std::function<void(HANDLE thread, DWORD id)>& visit);
 
+// The ids of the process's threads that carry this name (SetThreadDescription); nothing at all when
+// the threads cannot be listed or the system cannot tell a thread's name.
+std::optional<std::vector<DWORD>> ThreadsNamed(DWORD processId, const std::wstring& name);
+
+// Waits until a thread of another process has used no processor time for a while: it waits on
+// something, and holds none of the locks a running thread briefly takes. False by the deadline.
+[[nodiscard]] bool WaitUntilThreadIdles(DWORD threadId, Duration deadline = DefaultDeadline);
+
 // The ids of the running processes whose executable has this file name ("zeta.exe"), in any folder.
 std::vector<DWORD> ProcessesNamed(const std::wstring& exeName);
 
