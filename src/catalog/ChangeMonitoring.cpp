@@ -2,6 +2,7 @@
 
 #include "platform/Closing.h"
 #include "platform/Logger.h"
+#include "platform/Messages.h"
 #include "platform/Threads.h"
 #include "platform/Utils.h"
 #include "platform/Window.h"
@@ -13,10 +14,6 @@ namespace halvex {
 namespace {
 
 constexpr wchar_t MonitorWindowClass[] = L"THalvexChangeMonitoring";
-
-// A watcher hands a change over to the UI thread by sending this to the monitor's own message-only
-// window; no other window receives it.
-constexpr UINT WM_FOLDER_CHANGED = WM_APP + 40;
 
 constexpr UINT_PTR RefreshTimerId = 1;
 

@@ -52,10 +52,6 @@ struct TStartMenuRoot {
 
 class TSearchCorpus {
 public:
-    // Posted to the menu window by the thread that builds the corpus, once the first build or a
-    // Start Menu refresh has finished.
-    static constexpr UINT WM_SEARCH_CORPUS_READY = WM_APP + 20;
-
     // The user's Start Menu and the all-users one.
     TSearchCorpus();
     // Other Programs roots (tests walk scratch folders), in order: of two entries with the same name,

@@ -2,6 +2,7 @@
 
 #include "platform/Closing.h"
 #include "platform/Logger.h"
+#include "platform/Messages.h"
 #include "platform/Threads.h"
 #include "platform/Utils.h"
 #include "resources/Pictures.h"
@@ -228,7 +229,7 @@ void TIconCache::RunWorker()
         Log(L"IconCache.Worker: the search corpus could not be built");
     }
     if (!Stopping())
-        ::PostMessageW(window_, TSearchCorpus::WM_SEARCH_CORPUS_READY, 0, 0);
+        ::PostMessageW(window_, WM_SEARCH_CORPUS_READY, 0, 0);
 
     for (;;) {
         bool refreshCorpus = false;
@@ -243,7 +244,7 @@ void TIconCache::RunWorker()
             }
             // Results on screen were found in the old walk: the window searches again.
             if (!Stopping())
-                ::PostMessageW(window_, TSearchCorpus::WM_SEARCH_CORPUS_READY, 0, 0);
+                ::PostMessageW(window_, WM_SEARCH_CORPUS_READY, 0, 0);
             continue;
         }
         // A request whose extraction fails is dropped here, and the worker goes on with the next: it

@@ -61,10 +61,9 @@ public:
     static constexpr int PendingBig = -1;    // big: pending, nothing drawn
     static constexpr int NoBigIcon = 1000;   // big: no icon could be had; beyond the list, nothing drawn
 
-    // Sent by the worker to the window for each request served; lParam is the TIconHandOver. The
-    // window takes it only when IsHandOver confirms it (any process can send a window a message, but
-    // only this one's worker has a hand-over under way), and stores the icons.
-    static constexpr UINT WM_ICONS_EXTRACTED = WM_APP + 21;
+    // What WM_ICONS_EXTRACTED carries in lParam. The window takes it only when IsHandOver confirms it
+    // (any process can send a window a message, but only this one's worker has a hand-over under
+    // way), and stores the icons.
     struct TIconHandOver {
         TExtractIcon* Request;
         TExtractedIcons* Icons;

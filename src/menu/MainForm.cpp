@@ -391,10 +391,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (wParam == tmrSearchDelay)
             tmrSearchDelayTimer();
         return 0;
-    case TSearchCorpus::WM_SEARCH_CORPUS_READY:
+    case WM_SEARCH_CORPUS_READY:
         SearchCorpusReady();
         return 0;
-    case TIconCache::WM_ICONS_EXTRACTED:
+    case WM_ICONS_EXTRACTED:
         if (iconCache.IsHandOver(lParam))
             IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
         return 0;

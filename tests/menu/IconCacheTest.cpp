@@ -5,6 +5,7 @@
 
 #include "E2E.h"
 #include "platform/Closing.h"
+#include "platform/Messages.h"
 
 #include <commctrl.h>
 
@@ -47,14 +48,14 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
     {
         auto* self = reinterpret_cast<HandOverWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && message == TIconCache::WM_ICONS_EXTRACTED && self->cache->IsHandOver(lParam)) {
+        if (self && message == WM_ICONS_EXTRACTED && self->cache->IsHandOver(lParam)) {
             const auto& handOver = *reinterpret_cast<const TIconCache::TIconHandOver*>(lParam);
             self->handedOver.push_back(handOver.Icons->Key);
             self->cache->StoreIcons(*handOver.Icons);
             self->repainted.push_back(handOver.Request->Tree->RepaintRow(handOver.Request->Node));
             return 0;
         }
-        if (self && message == TSearchCorpus::WM_SEARCH_CORPUS_READY)
+        if (self && message == WM_SEARCH_CORPUS_READY)
             ++self->corpusReady;
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
