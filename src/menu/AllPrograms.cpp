@@ -6,6 +6,7 @@
 #include "catalog/StartMenuItems.h"
 #include "platform/Closing.h"
 #include "platform/ContextMenu.h"
+#include "platform/Logger.h"
 #include "platform/Messages.h"
 
 namespace halvex {
@@ -101,21 +102,32 @@ void TMainForm::ContinueAllProgramsFill()
 void TMainForm::PreloadStartMenuIcons()
 {
     // Asking the tree for a top-level row's icon, as painting would, has the icon cache resolve it (or
-    // queue its extraction) before the user first opens All Programs. The walk is paced, and serves the
-    // queue between rows, so that the menu keeps answering while it runs.
-    const unsigned generation = startMenuGeneration;
-    for (HTREEITEM row = vstStartMenu.FirstRow(); row; row = vstStartMenu.NextInTreeOrder(row)) {
-        if (!vstStartMenu.Parent(row))
-            vstStartMenu.RequestImage(row);
-        for (int pause = 0; pause < 4; ++pause) {
-            ::Sleep(10);
-            if (!ProcessPendingMessages() || Closing)
-                return;
-            // A refill while the queue was served has taken the rows away.
-            if (generation != startMenuGeneration)
-                return;
-        }
+    // queue its extraction) before the user first opens All Programs.
+    iconPreload.next = vstStartMenu.FirstRow();
+    iconPreload.generation = startMenuGeneration;
+    if (iconPreload.next && !::PostMessageW(handle(), WM_PRELOAD_ICONS, 0, MessageMarker))
+        iconPreload.next = nullptr;
+}
+
+void TMainForm::ContinuePreloadingIcons()
+{
+    // A refill since the last slice has taken the rows away; a forged message finds nothing to do.
+    if (!iconPreload.next || iconPreload.generation != startMenuGeneration || Closing) {
+        iconPreload.next = nullptr;
+        return;
     }
+    constexpr int RowsPerSlice = 8;
+    HTREEITEM row = iconPreload.next;
+    for (int count = 0; row && count < RowsPerSlice; ++count, row = vstStartMenu.NextSibling(row))
+        vstStartMenu.RequestImage(row);
+    iconPreload.next = row;
+    if (!row) {
+        Log(L"AllPrograms: the icons of the top-level rows were asked for ahead");
+        return;
+    }
+    // The rest after the messages waiting now.
+    if (!::PostMessageW(handle(), WM_PRELOAD_ICONS, 0, MessageMarker))
+        iconPreload.next = nullptr;
 }
 
 std::wstring TMainForm::vstStartMenuGetText(const TNodeData& node) const

@@ -161,19 +161,6 @@ void TMainForm::DispatchWithPreview(MSG& msg)
     ::DispatchMessageW(&msg);
 }
 
-bool TMainForm::ProcessPendingMessages()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return false;
-        }
-        DispatchWithPreview(msg);
-    }
-    return true;
-}
-
 void TMainForm::tmrDelayInitTimer()
 {
     ::KillTimer(handle(), tmrDelayInit);
@@ -406,6 +393,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_FILL_ALL_PROGRAMS:
         if (lParam == MessageMarker)
             ContinueAllProgramsFill();
+        return 0;
+    case WM_PRELOAD_ICONS:
+        if (lParam == MessageMarker)
+            ContinuePreloadingIcons();
         return 0;
     case WM_PIN_PATH:
         if (lParam == MessageMarker)

@@ -71,9 +71,6 @@ public:
     bool PreviewKey(MSG& msg);
     // Hands one message of the queue on, after the window's own look at keys.
     void DispatchWithPreview(MSG& msg);
-    // Serves the messages waiting in the queue. False once the program is ending (the quit message is
-    // put back for the outer loop).
-    bool ProcessPendingMessages();
 
     void UpdateView();
     void FillFavorites();
@@ -240,7 +237,10 @@ private:
     void vstStartMenuGetPopupMenu(HTREEITEM row, POINT screen);
     std::wstring vstStartMenuGetText(const TNodeData& node) const;
     int vstStartMenuGetImageIndex(const TNodeData& node);
+    // Asks for the icons of All Programs' top-level rows before the user first opens it, a slice at a
+    // time in posted messages, so that the menu keeps answering meanwhile.
     void PreloadStartMenuIcons();
+    void ContinuePreloadingIcons();
     void ContinueAllProgramsFill();
 
     TMenuSeams seams;
@@ -301,6 +301,11 @@ private:
         // Trees whose entries rows may still refer to; released once those rows are gone.
         std::vector<std::unique_ptr<TStartMenuList>> retiredTrees;
     } allProgramsFill;
+    // The icon preload under way: the next top-level row, in the rows of this Start Menu generation.
+    struct {
+        HTREEITEM next = nullptr;
+        unsigned generation = 0;
+    } iconPreload;
     // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
     bool delayedStartPending = false;
     bool refreshPending = false;

@@ -42,6 +42,8 @@ inline constexpr UINT WM_ICONS_EXTRACTED = PrivateMessageBase + 6;
 // Sent by a folder watcher to the change monitor's own message-only window, to hand a change over to
 // the window's thread; no other window receives it.
 inline constexpr UINT WM_FOLDER_CHANGED = PrivateMessageBase + 7;
+// The next slice of All Programs' top-level rows is to have its icons asked for.
+inline constexpr UINT WM_PRELOAD_ICONS = PrivateMessageBase + 8;
 
 // The window class of the menu window; "/pin" processes look the running menu up by it.
 inline constexpr wchar_t MenuWindowClass[] = L"THalvexForm";

@@ -5,7 +5,7 @@
 
 namespace {
 
-class AllProgramsTree : public LeftColumn {
+class AllProgramsTree : public LoggedLeftColumn {
 protected:
     // Opens the All Programs view of a started menu and waits for the delayed start to fill the tree.
     void OpenAllPrograms()
@@ -286,7 +286,8 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
 
 TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndClosesAtOnce)
 {
-    // Preloading walks every row with short pauses: with 300 rows it runs for about 12 seconds.
+    // The icons of All Programs' top-level rows are asked for ahead, in slices between the messages
+    // waiting, before the user first opens it.
     const std::wstring tool = App(L"tool");
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Set " + std::to_wstring(i % 10) + L"\\Program " +
@@ -294,11 +295,8 @@ TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndCl
                                    tool));
     StartMenu();
 
-    // The scan that fills the tree holds the menu up for as long as the scan of 300 shortcuts takes,
-    // which beside busy programs was over 30 seconds; what is measured is the walk after it: the menu
-    // answers within a few seconds, where a walk that did not serve the queue would hold it for the
-    // whole walk. (The limits are half the walk and less, and are not scaled: a slower machine must
-    // not make them longer than the walk itself.)
+    // The menu answers within a few seconds while the tree is filled and its icons are asked for.
+    // (The limit is not scaled: a slower machine must not make it longer.)
     auto answers = [&] {
         DWORD_PTR result = 0;
         return ::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 6000, &result) != 0;
@@ -312,10 +310,12 @@ TEST_F(AllProgramsTree, TheMenuKeepsAnsweringWhileTheTreesIconsArePreloadedAndCl
         EXPECT_TRUE(answers()) << "the menu did not answer while preloading";
         Pause(200ms);
     }
+    EXPECT_TRUE(WaitFor([&] { return LogCount("AllPrograms: the icons of the top-level rows were asked for ahead") == 1; }))
+        << log_->Text();
     ::SendMessageW(window_, WM_TOGGLE_MENU, 0, Marker);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(window_); }, 2s));
 
-    // Closing the window ends the walk and the process with it, long before the walk would end.
+    // Closing the window ends the process at once.
     ::PostMessageW(window_, WM_CLOSE, 0, 0);
     EXPECT_TRUE(HappensWithin([&] { return !menu_.running(); }, 6s)) << "the walk held the ending up";
 }
