@@ -27,12 +27,9 @@ constexpr int IdLabel4b = 104;
 // Made on first use and kept until the process ends, window and all.
 TForm3* AboutForm = nullptr;
 
-UniqueFont MakeArialFont(HWND window, int points, bool bold, bool underline)
+UniqueFont MakeArialFont(int points, bool bold, bool underline)
 {
-    HDC dc = ::GetDC(window);
-    const int logPixels = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ::ReleaseDC(window, dc);
+    const int logPixels = ScreenPixelsPerInch();
     return UniqueFont(::CreateFontW(-::MulDiv(points, logPixels, 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
                                     underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                     CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
@@ -41,11 +38,9 @@ UniqueFont MakeArialFont(HWND window, int points, bool bold, bool underline)
 SIZE TextSize(HWND window, HFONT font, const wchar_t* text)
 {
     SIZE size{};
-    HDC dc = ::GetDC(window);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    ::GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(window, dc);
+    const WindowDC dc(window);
+    const SelectedObject selected(dc.get(), font);
+    ::GetTextExtentPoint32W(dc.get(), text, static_cast<int>(std::wcslen(text)), &size);
     return size;
 }
 
@@ -94,9 +89,9 @@ bool TForm3::CreateForm() noexcept
 void TForm3::CreateControls()
 {
     background.reset(::CreateSolidBrush(FormColour));
-    font = MakeArialFont(handle(), 8, false, false);
-    titleFont = MakeArialFont(handle(), 14, true, false);
-    linkFont = MakeArialFont(handle(), 8, false, true);
+    font = MakeArialFont(8, false, false);
+    titleFont = MakeArialFont(14, true, false);
+    linkFont = MakeArialFont(8, false, true);
     logo.reset(static_cast<HICON>(
         ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_HALVEX), IMAGE_ICON, 64, 64, 0)));
 

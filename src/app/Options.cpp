@@ -22,14 +22,7 @@ constexpr DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 // Made on first use and kept until the process ends, window and all.
 TOptionsForm* OptionsForm = nullptr;
 
-int PointsToPixels(int points, HWND window)
-{
-    HDC dc = ::GetDC(window);
-    const int logPixels = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ::ReleaseDC(window, dc);
-    return -::MulDiv(points, logPixels, 72);
-}
+int PointsToPixels(int points) { return -::MulDiv(points, ScreenPixelsPerInch(), 72); }
 
 void SetChecked(HWND box, bool on) { ::SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 bool IsChecked(HWND box) { return ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -49,9 +42,9 @@ bool TOptionsForm::CreateForm() noexcept
 
 void TOptionsForm::CreateControls()
 {
-    font = ::CreateFontW(PointsToPixels(9, handle()), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                         L"Segoe UI");
+    font.reset(::CreateFontW(PointsToPixels(9), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                             L"Segoe UI"));
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     // Created in tab order. A group starts at each box and button that is not in a row of its kind, at
     // the first of the three boxes and at OK, so that the arrow keys move within the three boxes and
@@ -61,7 +54,7 @@ void TOptionsForm::CreateControls()
         HWND control = ::CreateWindowExW(0, className, caption, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
                                          handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                                          nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
         return control;
     };
     chkAutostart = make(L"BUTTON", L"Automatically start at Windows startup",
@@ -141,9 +134,8 @@ LRESULT TOptionsForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ::SetFocus(focusedControl);
         return 0;
     case WM_DESTROY:
-        if (font)
-            ::DeleteObject(font);
-        font = nullptr;
+        // The controls that use the font are gone now.
+        font.reset();
         return 0;
     default:
         return DefaultHandling(message, wParam, lParam);

@@ -4,6 +4,7 @@
 // menu besides its start button. It is made on first use, shown without modality, hidden when
 // closed and shown again by later calls; it lives as long as the process. Main thread only.
 
+#include "platform/Handles.h"
 #include "platform/Window.h"
 
 namespace halvex {
@@ -38,7 +39,7 @@ private:
     HWND btnCancel = nullptr;
     // The control that had the focus when the dialog was last deactivated.
     HWND focusedControl = nullptr;
-    HFONT font = nullptr;
+    UniqueFont font;
 };
 
 // Creates the dialog on first use, records its window for the menu's foreground watch and shows it.

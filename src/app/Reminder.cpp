@@ -38,10 +38,7 @@ void RemoveTaskbarButton(HWND window)
 
 bool TReminderForm::CreateForm() noexcept
 {
-    HDC screen = ::GetDC(nullptr);
-    logPixels = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ::ReleaseDC(nullptr, screen);
+    logPixels = ScreenPixelsPerInch();
     HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_HALVEX));
     if (!RegisterClassOnce(ReminderClass, ::GetSysColorBrush(COLOR_BTNFACE), icon))
         return false;

@@ -40,11 +40,9 @@ TLaunchVerb TMainForm::VerbOfActivation() noexcept
     return held ? TLaunchVerb::RunAsAdministrator : TLaunchVerb::Open;
 }
 
-void TMainForm::CreateControls()
+bool TMainForm::CreateControls()
 {
-    HDC screen = ::GetDC(nullptr);
-    const int logPixels = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+    const int logPixels = ScreenPixelsPerInch();
     auto makeFont = [&](int points, bool italic) {
         return UniqueFont(::CreateFontW(-::MulDiv(points, logPixels, 72), 0, 0, 0, FW_NORMAL, italic, FALSE, FALSE,
                                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -60,10 +58,11 @@ void TMainForm::CreateControls()
     imgArrow1 = LoadPicture(IDP_ARROW1);
     imgArrow2 = LoadPicture(IDP_ARROW2);
 
-    vstFavorites.Create(handle(), {L"Favorites", RowHeight, 32, true, true}, font.get());
-    vstRecent.Create(handle(), {L"Recent programs", RowHeight, 32, false, true}, font.get());
-    vstStartMenu.Create(handle(), {L"All Programs", SmallRowHeight, 16, true, false}, font.get());
-    vstSearch.Create(handle(), {L"Search results", SmallRowHeight, 16, true, false}, font.get());
+    if (!vstFavorites.Create(handle(), {L"Favorites", RowHeight, 32, true, true}, font.get()) ||
+        !vstRecent.Create(handle(), {L"Recent programs", RowHeight, 32, false, true}, font.get()) ||
+        !vstStartMenu.Create(handle(), {L"All Programs", SmallRowHeight, 16, true, false}, font.get()) ||
+        !vstSearch.Create(handle(), {L"Search results", SmallRowHeight, 16, true, false}, font.get()))
+        return false;
 
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     btnAllPrograms = ::CreateWindowExW(0, WC_BUTTONW, L"All Programs", WS_CHILD | WS_TABSTOP | BS_OWNERDRAW, 0, 0,
@@ -77,8 +76,10 @@ void TMainForm::CreateControls()
     ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(placeholderFont.get()), FALSE);
     ::SetWindowSubclass(edtSearch, SearchBoxProc, 1, 0);
 
-    pnlRight.Create(handle(), largerFont.get());
+    if (!btnAllPrograms || !edtSearch || !btnCancelSearch || !pnlRight.Create(handle(), largerFont.get()))
+        return false;
     WireEvents();
+    return true;
 }
 
 LRESULT CALLBACK TMainForm::SearchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -267,9 +268,8 @@ void TMainForm::DrawAllProgramsButton(const DRAWITEMSTRUCT& item)
     RECT text{glyphLeft + glyph.width + 5, r.top, r.right, r.bottom};
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    HGDIOBJ old = ::SelectObject(dc, font.get());
+    const SelectedObject selected(dc, font.get());
     ::DrawTextW(dc, caption, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    ::SelectObject(dc, old);
 }
 
 void TMainForm::PaintWindow(HDC dc)

@@ -90,7 +90,7 @@ bool TMainForm::CreateMenuWindow() noexcept
                   frame.right - frame.left, frame.bottom - frame.top, nullptr);
 }
 
-void TMainForm::FormCreate()
+bool TMainForm::FormCreate()
 {
     RemoveTaskbarButton(handle());
     AllowPrivateMessage(WM_PIN_PATH);
@@ -98,7 +98,10 @@ void TMainForm::FormCreate()
     if (seams.settings)
         seams.settings->LoadSettings();
     InitialiseShellIconCache();
-    CreateControls();
+    if (!CreateControls()) {
+        Log(L"Menu.FormCreate: a control of the menu could not be created");
+        return false;
+    }
     CreateIconCache();
     FillRightColumn();
     ViewMode = TViewMode::Default;
@@ -121,6 +124,7 @@ void TMainForm::FormCreate()
     WarmUpIcons();
     if (seams.startButton)
         seams.startButton->CreateStartButton(handle());
+    return true;
 }
 
 void TMainForm::FormDestroy()
@@ -301,8 +305,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        FormCreate();
-        return 0;
+        return FormCreate() ? 0 : -1;
     case WM_NOTIFY: {
         // Each list decodes its own notifications into its events.
         const auto& header = *reinterpret_cast<const NMHDR*>(lParam);

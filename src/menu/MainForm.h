@@ -95,7 +95,8 @@ private:
     enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2, tmrSearchDelay = 3 };
 
     // MainForm.cpp
-    void FormCreate();
+    // False when a part of the window could not be made: the window is then not created.
+    [[nodiscard]] bool FormCreate();
     void FormDestroy();
     void tmrDelayInitTimer();
     // A scan of the Start Menu has ended: All Programs is filled, and what waited for it follows (the
@@ -133,7 +134,7 @@ private:
     static void TrimWorkingSet() noexcept;
 
     // LeftColumn.cpp
-    void CreateControls();
+    [[nodiscard]] bool CreateControls();
     void WireEvents();
     // Visible and enabled on a visible window.
     [[nodiscard]] static bool CanTakeFocus(HWND control) noexcept;

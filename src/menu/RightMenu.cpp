@@ -52,9 +52,7 @@ UniqueFont LargerFont(HFONT font, int points)
     LOGFONTW description{};
     if (!::GetObjectW(font, sizeof(description), &description))
         return {};
-    HDC screen = ::GetDC(nullptr);
-    const int logPixels = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+    const int logPixels = ScreenPixelsPerInch();
     const int size = ::MulDiv(std::abs(description.lfHeight), 72, logPixels);
     description.lfHeight = -::MulDiv(size + points, logPixels, 72);
     description.lfWidth = 0;
@@ -146,16 +144,17 @@ void TRightMenu::Fill(const TRightMenuList& items)
     ::SendMessageW(lvRightMenu_, WM_SETREDRAW, TRUE, 0);
 
     // The column is as wide as its widest caption, measured in the font the rows are drawn in.
-    HDC dc = ::GetDC(lvRightMenu_);
-    HGDIOBJ old = ::SelectObject(dc, listFont_);
     int widest = 0;
-    for (const auto& entry : items) {
-        SIZE size{};
-        if (::GetTextExtentPoint32W(dc, entry->Caption.c_str(), static_cast<int>(entry->Caption.size()), &size))
-            widest = std::max(widest, static_cast<int>(size.cx));
+    {
+        const WindowDC dc(lvRightMenu_);
+        const SelectedObject selected(dc.get(), listFont_);
+        for (const auto& entry : items) {
+            SIZE size{};
+            if (::GetTextExtentPoint32W(dc.get(), entry->Caption.c_str(), static_cast<int>(entry->Caption.size()),
+                                        &size))
+                widest = std::max(widest, static_cast<int>(size.cx));
+        }
     }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(lvRightMenu_, dc);
     width_ = WidthForText(widest);
 }
 
@@ -222,9 +221,10 @@ LRESULT TRightMenu::lvRightMenuAdvancedCustomDrawItem(NMLVCUSTOMDRAW& draw)
         const COLORREF ink = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, ink);
-        HGDIOBJ oldFont = ::SelectObject(dc, listFont_);
-        ::TextOutW(dc, 10, bounds.top + 7, entry->Caption.c_str(), static_cast<int>(entry->Caption.size()));
-        ::SelectObject(dc, oldFont);
+        {
+            const SelectedObject selected(dc, listFont_);
+            ::TextOutW(dc, 10, bounds.top + 7, entry->Caption.c_str(), static_cast<int>(entry->Caption.size()));
+        }
         if (row == hotRow_) {
             RECT client{};
             ::GetClientRect(lvRightMenu_, &client);
@@ -269,13 +269,11 @@ void TRightMenu::DrawAvatar(const DRAWITEMSTRUCT& item)
         const double scale = std::min(static_cast<double>(side) / userPictureSize_.cx,
                                       static_cast<double>(side) / userPictureSize_.cy);
         const int w = static_cast<int>(userPictureSize_.cx * scale), h = static_cast<int>(userPictureSize_.cy * scale);
-        HDC source = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(source, userPicture_.get());
+        const UniqueMemoryDC source(::CreateCompatibleDC(dc));
+        const SelectedObject selected(source.get(), userPicture_.get());
         ::SetStretchBltMode(dc, HALFTONE);
-        ::StretchBlt(dc, r.left + (side - w) / 2, r.top + (side - h) / 2, w, h, source, 0, 0, userPictureSize_.cx,
-                     userPictureSize_.cy, SRCCOPY);
-        ::SelectObject(source, old);
-        ::DeleteDC(source);
+        ::StretchBlt(dc, r.left + (side - w) / 2, r.top + (side - h) / 2, w, h, source.get(), 0, 0,
+                     userPictureSize_.cx, userPictureSize_.cy, SRCCOPY);
     } else {
         DrawPicture(dc, avatarPicture_, r.left, r.top);
     }
@@ -292,21 +290,22 @@ void TRightMenu::pbShutdownPaint(const DRAWITEMSTRUCT& item)
     const COLORREF ink = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
     // The frame of the whole button, then the frame of its arrow part, as outlines.
     UniqueResource<traits::GdiObject<HPEN>> pen(::CreatePen(PS_SOLID, 1, ink));
-    HGDIOBJ oldPen = ::SelectObject(dc, pen.get());
-    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    ::Rectangle(dc, 0, 0, w, h);
-    ::Rectangle(dc, w - 27, 0, w, h);
-    ::SelectObject(dc, oldBrush);
-    ::SelectObject(dc, oldPen);
+    {
+        const SelectedObject selectedPen(dc, pen.get());
+        const SelectedObject selectedBrush(dc, ::GetStockObject(NULL_BRUSH));
+        ::Rectangle(dc, 0, 0, w, h);
+        ::Rectangle(dc, w - 27, 0, w, h);
+    }
     // The caption centred in the part left of the arrow's hit area.
-    HGDIOBJ oldFont = ::SelectObject(dc, shutdownFont_ ? shutdownFont_.get() : listFont_);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ink);
-    const int length = static_cast<int>(std::size(ShutdownCaption) - 1);
-    SIZE text{};
-    ::GetTextExtentPoint32W(dc, ShutdownCaption, length, &text);
-    ::TextOutW(dc, (w - 30 - text.cx) / 2, 1, ShutdownCaption, length);
-    ::SelectObject(dc, oldFont);
+    {
+        const SelectedObject selected(dc, shutdownFont_ ? shutdownFont_.get() : listFont_);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ink);
+        const int length = static_cast<int>(std::size(ShutdownCaption) - 1);
+        SIZE text{};
+        ::GetTextExtentPoint32W(dc, ShutdownCaption, length, &text);
+        ::TextOutW(dc, (w - 30 - text.cx) / 2, 1, ShutdownCaption, length);
+    }
     DrawPicture(dc, imgArrow3_, w - 17, 7);
 }
 

@@ -46,7 +46,7 @@ public:
     [[nodiscard]] static constexpr int WidthForText(int textWidth) noexcept { return textWidth + 45; }
 
     // Makes the column as a hidden child of the menu window, with its places list (still empty).
-    bool Create(HWND parent, HFONT listFont);
+    [[nodiscard]] bool Create(HWND parent, HFONT listFont);
 
     // Puts the entries into the places list and sizes the column to the widest caption
     // (FillRightColumn and SizeRightColumn).

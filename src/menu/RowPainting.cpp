@@ -1,5 +1,7 @@
 #include "menu/RowPainting.h"
 
+#include "platform/Handles.h"
+
 namespace halvex {
 
 namespace {
@@ -40,11 +42,10 @@ void PaintRow(HDC dc, HFONT font, const RowPaint& row)
                          ILD_TRANSPARENT);
 
     RECT text{iconLeft + row.iconSize + (row.iconSize >= 32 ? 8 : 5), r.top, r.right - padding, r.bottom};
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    const SelectedObject selected(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     ::DrawTextW(dc, row.text, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
-    ::SelectObject(dc, oldFont);
 }
 
 void PaintSeparator(HDC dc, const RECT& client)

@@ -57,7 +57,7 @@ public:
     ~TTreeList();
 
     // Makes the native control as a hidden child of the parent. False when Windows refused.
-    bool Create(HWND parent, const Options& options, HFONT font);
+    [[nodiscard]] bool Create(HWND parent, const Options& options, HFONT font);
     [[nodiscard]] HWND handle() const noexcept { return handle_; }
     // The list whose native control this is; null for any other window.
     static TTreeList* FromHandle(HWND window) noexcept;

@@ -126,6 +126,13 @@ struct GdiObject {
     static void Close(Value v) noexcept { ::DeleteObject(v); }
 };
 
+struct MemoryDC {
+    using Value = HDC;
+    static Value Invalid() noexcept { return nullptr; }
+    static bool IsInvalid(Value v) noexcept { return v == nullptr; }
+    static void Close(Value v) noexcept { ::DeleteDC(v); }
+};
+
 struct Module {
     using Value = HMODULE;
     static Value Invalid() noexcept { return nullptr; }
@@ -170,11 +177,56 @@ using UniqueBitmap = UniqueResource<traits::GdiObject<HBITMAP>>;
 using UniqueFont = UniqueResource<traits::GdiObject<HFONT>>;
 using UniqueBrush = UniqueResource<traits::GdiObject<HBRUSH>>;
 using UniqueModule = UniqueResource<traits::Module>;
+using UniqueMemoryDC = UniqueResource<traits::MemoryDC>;
 using UniqueWindow = UniqueResource<traits::Window>;
 using UniqueAtom = UniqueResource<traits::GlobalAtom>;
 using UniquePidl = UniqueResource<traits::CoTaskMem<ITEMIDLIST>>;
 template <typename T>
 using UniqueCoTaskMem = UniqueResource<traits::CoTaskMem<T>>;
+
+// A window's device context (the screen's for no window), released when it goes.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) noexcept : window_(window), dc_(::GetDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC()
+    {
+        if (dc_)
+            ::ReleaseDC(window_, dc_);
+    }
+    [[nodiscard]] HDC get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// An object selected into a device context for as long as this lives; the one it replaced goes back.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(dc && object ? ::SelectObject(dc, object) : nullptr) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject()
+    {
+        if (old_ && old_ != HGDI_ERROR)
+            ::SelectObject(dc_, old_);
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// The screen's pixels per inch, 96 when the screen cannot be asked.
+[[nodiscard]] inline int ScreenPixelsPerInch() noexcept
+{
+    const WindowDC screen(nullptr);
+    const int pixels = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+    return pixels > 0 ? pixels : 96;
+}
 
 // Initialises COM on the calling thread for as long as it lives.
 class ComInit {

@@ -86,17 +86,15 @@ bool DrawPicture(HDC dc, const Picture& picture, int x, int y) noexcept
 {
     if (!dc || !picture)
         return false;
-    HDC source = ::CreateCompatibleDC(dc);
+    const UniqueMemoryDC source(::CreateCompatibleDC(dc));
     if (!source)
         return false;
-    HGDIOBJ old = ::SelectObject(source, picture.bitmap.get());
+    const SelectedObject selected(source.get(), picture.bitmap.get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     // gdi32's own entry point: msimg32's AlphaBlend only forwards to it, and gdi32 is a system DLL
     // Windows never looks for in the program's folder.
     const BOOL drawn =
-        ::GdiAlphaBlend(dc, x, y, picture.width, picture.height, source, 0, 0, picture.width, picture.height, blend);
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
+        ::GdiAlphaBlend(dc, x, y, picture.width, picture.height, source.get(), 0, 0, picture.width, picture.height, blend);
     return drawn != FALSE;
 }
 
