@@ -1,6 +1,6 @@
 #include "activation/Hook.h"
 
-#include "activation/Settings.h"
+#include "app/Settings.h"
 #include "platform/Closing.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"

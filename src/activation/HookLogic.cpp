@@ -1,6 +1,6 @@
 #include "activation/HookLogic.h"
 
-#include "activation/Settings.h"
+#include "app/Settings.h"
 #include "platform/Logger.h"
 
 #include <cstdlib>

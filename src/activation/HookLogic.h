@@ -7,7 +7,7 @@
 //
 // These run inside a low-level hook procedure, which every key and mouse event of the session waits
 // for and which Windows removes without a word when it is too slow: they allocate nothing, take no
-// lock, never wait and touch no file or registry. They read the settings (activation/Settings.h) at
+// lock, never wait and touch no file or registry. They read the settings (app/Settings.h) at
 // each event.
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -16,7 +16,7 @@
 // taskbar. The button's timer and that broadcast are served by a hidden top-level window of the
 // button's own, on the main thread.
 
-#include "activation/Taskbar.h"
+#include "platform/Taskbar.h"
 #include "platform/Window.h"
 #include "resources/Pictures.h"
 

@@ -1,9 +1,7 @@
 #include "app/Options.h"
 
-#include "activation/Hook.h"
-#include "activation/Settings.h"
-#include "app/SecondaryWindow.h"
 #include "app/Settings.h"
+#include "app/SecondaryWindow.h"
 #include "platform/Handles.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
@@ -21,6 +19,8 @@ constexpr DWORD FormExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 
 // Made on first use and kept until the process ends, window and all.
 TOptionsForm* OptionsForm = nullptr;
+// What the program does once OK has stored the settings.
+void (*SettingsSaved)() noexcept = nullptr;
 
 int PointsToPixels(int points) { return -::MulDiv(points, ScreenPixelsPerInch(), 72); }
 
@@ -93,7 +93,8 @@ void TOptionsForm::btnOKClick()
     OverrideLeftWinClick = IsChecked(chkWinButton);
     OverrideRightWinClick = IsChecked(chkWinKeyRight);
     SaveSettings();
-    ApplyHookSettings();
+    if (SettingsSaved)
+        SettingsSaved();
     ApplyAutoStart(AutoStart);
 }
 
@@ -142,7 +143,11 @@ LRESULT TOptionsForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void ShowOptions() noexcept { ShowSecondaryForm(OptionsForm, L"Options.ShowOptions"); }
+void ShowOptions(void (*settingsSaved)() noexcept) noexcept
+{
+    SettingsSaved = settingsSaved;
+    ShowSecondaryForm(OptionsForm, L"Options.ShowOptions");
+}
 
 HWND OptionsWindow() noexcept { return OptionsForm ? OptionsForm->handle() : nullptr; }
 

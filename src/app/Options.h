@@ -43,7 +43,9 @@ private:
 };
 
 // Creates the dialog on first use, records its window for the menu's foreground watch and shows it.
-void ShowOptions() noexcept;
+// settingsSaved runs each time OK has stored the settings (the program applies the hooks' settings
+// there), before the logon start is written.
+void ShowOptions(void (*settingsSaved)() noexcept = nullptr) noexcept;
 // The dialog's window once it has been made; null before.
 [[nodiscard]] HWND OptionsWindow() noexcept;
 // Gives the dialog its keyboard navigation (Tab, the arrow keys, Enter, Escape) for a message of the

@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 
-#include "activation/Settings.h"
 #include "app/ExecutablePath.h"
 #include "platform/Logger.h"
 #include "platform/Registry.h"

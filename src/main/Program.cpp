@@ -1,9 +1,9 @@
 #include "main/Program.h"
 
-#include "app/AppSeams.h"
 #include "app/Options.h"
 #include "app/Reminder.h"
 #include "app/ShellIntegration.h"
+#include "main/AppSeams.h"
 #include "main/CommandLine.h"
 #include "main/PinHandOver.h"
 #include "main/StartButtonSeam.h"

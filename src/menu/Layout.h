@@ -4,7 +4,7 @@
 // open: pure arithmetic over the client size, the view and the taskbar's edge, so that painting,
 // layout and the lists' fills all agree, and a table can check every case without a window.
 
-#include "activation/Taskbar.h"
+#include "platform/Taskbar.h"
 #include "menu/Placement.h"
 
 #include <cstdint>

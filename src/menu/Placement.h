@@ -3,7 +3,7 @@
 // Where the menu window goes for a given taskbar: pure arithmetic, so that each edge can be checked
 // without a taskbar.
 
-#include "activation/Taskbar.h"
+#include "platform/Taskbar.h"
 
 namespace halvex {
 

@@ -9,7 +9,7 @@
 //   tools/winbench exec build/x86_64/tests/activation/hook_benchmark.exe
 
 #include "activation/Hook.h"
-#include "activation/Settings.h"
+#include "app/Settings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "activation/Hook.h"
 #include "activation/HookLogic.h"
-#include "activation/Settings.h"
+#include "app/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // The settings store against a scratch HKEY_CURRENT_USER: what loads, what falls back, what is written,
 // and the Run entry.
 
-#include "activation/Settings.h"
-#include "app/ExecutablePath.h"
 #include "app/Settings.h"
+#include "app/ExecutablePath.h"
 #include "platform/Registry.h"
 
 #include "CatalogTesting.h"

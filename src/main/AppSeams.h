@@ -29,7 +29,7 @@ public:
         return false;
     }
     // The right column's "Options" and "About the program" entries.
-    void ShowOptions() override { halvex::ShowOptions(); }
+    void ShowOptions() override { halvex::ShowOptions(&ApplyHookSettings); }
     void ShowAbout() override
     {
         if (!startedAtLogon_)

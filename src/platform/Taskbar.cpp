@@ -1,4 +1,4 @@
-#include "activation/Taskbar.h"
+#include "platform/Taskbar.h"
 
 namespace halvex {
 
