@@ -41,7 +41,7 @@ protected:
         realSHGetFileInfoW = reinterpret_cast<SHGetFileInfoWFunction>(watch.original());
         handedOver.clear();
 
-        exe = folder / L"App Folder\\Sample App.exe";
+        exe = folder.PathWithFolders(L"App Folder\\Sample App.exe");
         ASSERT_TRUE(CopyTo(RecordRunExe(), exe));
         link = folder / L"Sample App.lnk";
         ASSERT_TRUE(MakeShortcut(link, exe));

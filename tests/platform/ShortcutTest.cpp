@@ -24,8 +24,8 @@ protected:
 TEST_F(ShortcutPath, ResolvesOrFallsBackToTheInputPath)
 {
     ASSERT_TRUE(com.ok());
-    const std::wstring target = folder / L"Target Folder\\My Program.exe";
-    const std::wstring foreignTarget = folder / L"Программы\\Ärger.txt";
+    const std::wstring target = folder.PathWithFolders(L"Target Folder\\My Program.exe");
+    const std::wstring foreignTarget = folder.PathWithFolders(L"Программы\\Ärger.txt");
     WriteBytes(target, "MZ");
     WriteBytes(foreignTarget, "text");
     ASSERT_TRUE(MakeShortcut(folder / L"valid.lnk", target));

@@ -3,32 +3,10 @@
 #include <wrl/client.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace platform_test {
 
 using Microsoft::WRL::ComPtr;
-
-ScratchFolder::ScratchFolder(const std::wstring& hint)
-{
-    wchar_t temp[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH + 1, temp);
-    static unsigned counter = 0;
-    path_ = std::wstring(temp) + L"halvex-" + hint + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-        std::to_wstring(++counter);
-    e2e::RemoveTree(path_);
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() { e2e::RemoveTree(path_); }
-
-std::wstring ScratchFolder::operator/(const std::wstring& relative) const
-{
-    const std::wstring full = path_ + L"\\" + relative;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path(), ignored);
-    return full;
-}
 
 void WriteBytes(const std::wstring& path, const std::string& bytes)
 {

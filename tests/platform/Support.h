@@ -21,21 +21,9 @@ namespace platform_test {
 
 using namespace std::chrono_literals;
 
-// A new, empty folder under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::wstring& hint);
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-
-    [[nodiscard]] const std::wstring& path() const noexcept { return path_; }
-    // path() + "\" + relative; the folders on the way are created.
-    [[nodiscard]] std::wstring operator/(const std::wstring& relative) const;
-
-private:
-    std::wstring path_;
-};
+// The end-to-end support's scratch folder. Its paths for files about to be written are taken with
+// PathWithFolders, which makes the folders on the way.
+using e2e::ScratchFolder;
 
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool CopyTo(const std::wstring& from, const std::wstring& to);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -1276,6 +1277,31 @@ void RemoveTree(const std::wstring& folder)
     EmptyFolder(folder);
     ::SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::RemoveDirectoryW(folder.c_str());
+}
+
+ScratchFolder::ScratchFolder(const std::wstring& label)
+{
+    // The process, a count and the time: unique beside other test programs on the bench and after a
+    // leftover of an earlier run.
+    static std::atomic<int> counter{0};
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    path_ = std::wstring(temp) + L"halvex-" + label + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter) + L"-" + std::to_wstring(::GetTickCount64());
+    RemoveTree(path_);
+    const int made = ::SHCreateDirectoryExW(nullptr, path_.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS)
+        throw std::runtime_error("cannot create a scratch folder");
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+std::wstring ScratchFolder::PathWithFolders(const std::wstring& relative) const
+{
+    const std::wstring full = *this / relative;
+    const std::wstring folder = full.substr(0, full.find_last_of(L'\\'));
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return full;
 }
 
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target)

@@ -284,6 +284,24 @@ std::wstring CommonProgramsFolder();
 void EmptyFolder(const std::wstring& folder);
 // Removes the folder and everything in it, in the same way.
 void RemoveTree(const std::wstring& folder);
+// A new, empty folder under the temporary folder ("halvex-<label>-..."), removed with everything in it
+// at the end (links are removed, not followed). path() has no trailing backslash.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& label);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    [[nodiscard]] const std::wstring& path() const noexcept { return path_; }
+    // path() + "\" + relative; nothing is made.
+    [[nodiscard]] std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+    // The same, with the folders on the way to it made, for an entry about to be written there.
+    [[nodiscard]] std::wstring PathWithFolders(const std::wstring& relative) const;
+
+private:
+    std::wstring path_;
+};
 // Makes a symbolic link to a folder. Wine's CreateSymbolicLinkW reports success without making
 // anything, so under Wine the link is made on the Unix side with ln -s. True when the link now leads
 // to the target.
