@@ -326,7 +326,7 @@ protected:
         recorder = scratch.PathWithFolders(L"Programs\\Recorder.exe");
         ASSERT_TRUE(e2e::PlaceRecordRun(recorder));
         link = scratch / L"Recorder.lnk";
-        ASSERT_TRUE(platform_test::MakeShortcut(link, recorder, L"from-link"));
+        ASSERT_TRUE(platform_test::CreateShortcut(link, recorder, L"from-link"));
     }
 
     ComInit com;
@@ -386,7 +386,7 @@ TEST_F(ShellContextMenu, OpensAtThePointAndEscapeInvokesNothing)
 TEST_F(ShellContextMenu, APathThatNoLongerExistsShowsNoMenu)
 {
     const std::wstring gone = scratch / L"Gone.lnk";
-    ASSERT_TRUE(platform_test::MakeShortcut(gone, recorder));
+    ASSERT_TRUE(platform_test::CreateShortcut(gone, recorder));
     ASSERT_TRUE(::DeleteFileW(gone.c_str()));
 
     MenuOnWorker worker(gone, {300, 200});

@@ -44,7 +44,7 @@ protected:
         exe = folder.PathWithFolders(L"App Folder\\Sample App.exe");
         ASSERT_TRUE(CopyTo(RecordRunExe(), exe));
         link = folder / L"Sample App.lnk";
-        ASSERT_TRUE(MakeShortcut(link, exe));
+        ASSERT_TRUE(CreateShortcut(link, exe));
         text = folder / L"readme.txt";
         WriteBytes(text, "text");
     }

@@ -68,7 +68,7 @@ TEST_F(Launch, LaunchItemOpensAProgramByItsPath)
 TEST_F(Launch, LaunchItemOfAShortcutPassesTheShortcutsOwnArguments)
 {
     const std::wstring link = folder.PathWithFolders(L"Start Menu\\Marker.lnk");
-    ASSERT_TRUE(MakeShortcut(link, marker, L"--from-shortcut \"two words\""));
+    ASSERT_TRUE(CreateShortcut(link, marker, L"--from-shortcut \"two words\""));
 
     LaunchItem(link);
 

@@ -1,12 +1,8 @@
 #include "Support.h"
 
-#include <wrl/client.h>
-
 #include <cstdlib>
 
 namespace platform_test {
-
-using Microsoft::WRL::ComPtr;
 
 void WriteBytes(const std::wstring& path, const std::string& bytes)
 {
@@ -21,36 +17,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes)
 bool CopyTo(const std::wstring& from, const std::wstring& to)
 {
     return ::CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
-}
-
-namespace {
-
-bool SaveShortcut(IShellLinkW* link, const std::wstring& linkPath)
-{
-    ComPtr<IPersistFile> file;
-    return SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-}
-
-ComPtr<IShellLinkW> NewShellLink()
-{
-    ComPtr<IShellLinkW> link;
-    ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
-    return link;
-}
-
-} // namespace
-
-bool MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments)
-{
-    ComPtr<IShellLinkW> link = NewShellLink();
-    return link && SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-        SaveShortcut(link.Get(), linkPath);
-}
-
-bool MakeShortcut(const std::wstring& linkPath, PCIDLIST_ABSOLUTE target)
-{
-    ComPtr<IShellLinkW> link = NewShellLink();
-    return link && SUCCEEDED(link->SetIDList(target)) && SaveShortcut(link.Get(), linkPath);
 }
 
 std::wstring BesideTestExecutable(const std::wstring& fileName)

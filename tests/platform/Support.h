@@ -28,9 +28,8 @@ using e2e::ScratchFolder;
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool CopyTo(const std::wstring& from, const std::wstring& to);
 
-// A shortcut made as Explorer makes one: IShellLinkW + IPersistFile. The thread must have COM.
-bool MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments = L"");
-bool MakeShortcut(const std::wstring& linkPath, PCIDLIST_ABSOLUTE target);
+// A shortcut made as Explorer makes one, to a path or to a shell item.
+using e2e::CreateShortcut;
 
 // A helper program or DLL built into the folder of the running test executable.
 std::wstring BesideTestExecutable(const std::wstring& fileName);

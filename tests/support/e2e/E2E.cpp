@@ -1317,27 +1317,6 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
     return WaitFor([&] { return LeadsTo(link, target); }, 5s);
 }
 
-bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments,
-                    const std::wstring& iconFile)
-{
-    const std::wstring folder = linkPath.substr(0, linkPath.find_last_of(L'\\'));
-    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool ok = false;
-    {
-        ComPtr<IShellLinkW> link;
-        ComPtr<IPersistFile> file;
-        if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) &&
-            SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-            (iconFile.empty() || SUCCEEDED(link->SetIconLocation(iconFile.c_str(), 0))) &&
-            SUCCEEDED(link.As(&file)))
-            ok = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-    }
-    if (SUCCEEDED(init))
-        ::CoUninitialize();
-    return ok;
-}
-
 bool WriteIconFile(const std::wstring& path, COLORREF colour)
 {
     // An icon file: its directory, then per image a 32-bit bitmap (twice the height, for the mask

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "platform/Messages.h"
+#include "Shortcut.h"
 
 #include <chrono>
 #include <functional>
@@ -306,10 +307,7 @@ private:
 // anything, so under Wine the link is made on the Unix side with ln -s. True when the link now leads
 // to the target.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
-// Makes a shortcut (with its folders) to target, with the icon of iconFile when one is given; true on
-// success.
-bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target,
-                    const std::wstring& arguments = L"", const std::wstring& iconFile = L"");
+// Shortcuts: CreateShortcut (Shortcut.h).
 // Writes an icon file (with its folders) of one opaque colour, in the sizes 16 and 32; true on success.
 bool WriteIconFile(const std::wstring& path, COLORREF colour);
 void WriteTextFile(const std::wstring& path, const std::string& content);
