@@ -7,6 +7,7 @@
 #include "catalog/FavoriteItems.h"
 #include "catalog/StartMenuItems.h"
 #include "platform/Handles.h"
+#include "platform/Messages.h"
 #include "platform/Utils.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,13 @@ TEST(StartMenuRoots, RescanListsBothProgramsFolders)
     EXPECT_EQ((*folder->Children)[1]->FullPath, userFolder + L"\\Mine.lnk");
 }
 
-// The scan's notification, counted by the window it is posted to (a test's waits dispatch messages).
-constexpr UINT Scanned = WM_APP + 2;
+// The scan's notification (the menu's number for it), counted by the window it is posted to (a test's
+// waits dispatch messages).
 int scannedMessages = 0;
 
 LRESULT CALLBACK CountScannedMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == Scanned)
+    if (message == WM_START_MENU_SCANNED)
         ++scannedMessages;
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
@@ -88,11 +89,11 @@ TEST(StartMenuRoots, AScanIsTakenOnlyOnceItHasFinished)
     ASSERT_NE(notify, nullptr);
     const auto posted = [&] {
         MSG message;
-        return scannedMessages > 0 || ::PeekMessageW(&message, notify, Scanned, Scanned, PM_NOREMOVE) != FALSE;
+        return scannedMessages > 0 || ::PeekMessageW(&message, notify, WM_START_MENU_SCANNED, WM_START_MENU_SCANNED, PM_NOREMOVE) != FALSE;
     };
 
     TStartMenuScan scan;
-    ASSERT_TRUE(scan.Start(notify, Scanned));
+    ASSERT_TRUE(scan.Start(notify, WM_START_MENU_SCANNED));
     // The message as another program could post it while the scan runs: nothing is taken, and the
     // caller does not wait for the scan.
     if (!posted()) {

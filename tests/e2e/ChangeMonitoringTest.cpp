@@ -189,8 +189,8 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
 
 TEST_F(ChangeMonitoring, AScanMessageFromAnotherProgramNeitherScansNorWaitsForAScan)
 {
-    // The number the scan's thread posts to the window when All Programs is ready.
-    constexpr UINT WM_START_MENU_SCANNED = WM_APP + 2;
+    // What the scan's thread posts to the window when All Programs is ready.
+    using halvex::WM_START_MENU_SCANNED;
     constexpr char ScannedOnTheWindowsThread[] = "Menu: the Start Menu is scanned on the window's thread";
     StartWatchedMenu();
 
