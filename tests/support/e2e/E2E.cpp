@@ -937,6 +937,93 @@ LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+// ---- The keyboard as a low-level hook of the test sees it ---------------------------------------
+
+namespace {
+
+// The recorder whose thread this is: a hook is called on the thread that set it.
+thread_local KeyRecorder* currentRecorder = nullptr;
+
+} // namespace
+
+KeyRecorder::KeyRecorder(Filter which, Then then) : which_(std::move(which)), then_(then)
+{
+    thread_ = std::thread([this] { Run(); });
+    // A condition over state kept under the mutex, not std::atomic<bool>::wait: this standard
+    // library's atomic wait (on a target without a native wait) can block after the notification has
+    // already passed.
+    NoteStep("the test's key recorder starts");
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [this] { return ready_; });
+}
+
+KeyRecorder::~KeyRecorder()
+{
+    NoteStep("the test's key recorder ends");
+    ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+}
+
+bool KeyRecorder::installed() const
+{
+    std::lock_guard lock(mutex_);
+    return installed_;
+}
+
+std::vector<KeyRecorder::Key> KeyRecorder::Keys() const
+{
+    std::lock_guard lock(mutex_);
+    return keys_;
+}
+
+int KeyRecorder::Count(const Key& key) const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(keys_.begin(), keys_.end(), key));
+}
+
+void KeyRecorder::Run()
+{
+    // The thread does nothing but answer the hook: it answers it first on a busy machine.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue, before anyone posts WM_QUIT to it
+    currentRecorder = this;
+    HHOOK hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &KeyRecorder::Hook, ::GetModuleHandleW(nullptr), 0);
+    {
+        std::lock_guard lock(mutex_);
+        threadId_ = ::GetCurrentThreadId();
+        installed_ = hook != nullptr;
+        ready_ = true;
+    }
+    started_.notify_all();
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&msg);
+    if (hook)
+        ::UnhookWindowsHookEx(hook);
+    currentRecorder = nullptr;
+}
+
+LRESULT CALLBACK KeyRecorder::Hook(int code, WPARAM message, LPARAM data) noexcept
+{
+    KeyRecorder* self = currentRecorder;
+    if (code == HC_ACTION && self) {
+        try {
+            const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+            if (!self->which_ || self->which_(key)) {
+                {
+                    std::lock_guard lock(self->mutex_);
+                    self->keys_.emplace_back(key.vkCode, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+                }
+                if (self->then_ == Then::Swallow)
+                    return 1;
+            }
+        } catch (...) {
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, message, data);
+}
+
 std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed, bool withImages)
 {
     std::vector<TreeItem> items;

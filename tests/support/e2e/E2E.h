@@ -13,10 +13,14 @@
 #include "Shortcut.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <source_location>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -228,6 +232,44 @@ void ButtonUp(MouseButton button, int x, int y);
 COLORREF ScreenPixel(int x, int y);
 // Presses the left button at one point, moves the pointer to another in small steps and releases it.
 void Drag(POINT from, POINT to);
+
+// The keys that reach the desktop while the recorder lives, in order, as a low-level keyboard hook of
+// the test sees them: the virtual key, and true for a press, false for a release. The hook answers on
+// a thread of its own that does nothing else, so the test thread may wait in any way (Wine drops an
+// input event that a hook's thread has not taken within two seconds). Made after the program under
+// test has set its own hooks, the recorder is called before them. Only the keys that `which` accepts
+// (all, when it is empty) are recorded; with Then::Swallow those keys end at the recorder, and nothing
+// else on the desktop sees them.
+class KeyRecorder {
+public:
+    using Key = std::pair<DWORD, bool>;
+    using Filter = std::function<bool(const KBDLLHOOKSTRUCT&)>;
+    enum class Then { Pass, Swallow };
+
+    explicit KeyRecorder(Filter which = {}, Then then = Then::Pass);
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+    ~KeyRecorder();
+
+    [[nodiscard]] bool installed() const;
+    std::vector<Key> Keys() const;
+    // How many times this key event was recorded.
+    int Count(const Key& key) const;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM message, LPARAM data) noexcept;
+    void Run();
+
+    const Filter which_;
+    const Then then_;
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable started_;
+    bool ready_ = false;
+    bool installed_ = false;
+    std::vector<Key> keys_;
+};
 
 // The items of another process's controls, read through their standard messages with a buffer in
 // that process's memory.
