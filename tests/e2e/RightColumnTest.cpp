@@ -325,8 +325,7 @@ TEST_F(RightColumn, AboutIsOneWindowInFrontOfTheOpenMenuThatEscapeHides)
 
 TEST_F(RightColumn, AboutOpensNothingInAProgramStartedAtLogon)
 {
-    menu_ = Process::Start(HalvexExe(), {L"/startup"});
-    window_ = WaitForWindow({menu_.id(), L"THalvexForm", false});
+    window_ = StartResident(menu_, {L"/startup"});
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(ShowThroughTheToggle());
     ClickPlace(L"About the program");

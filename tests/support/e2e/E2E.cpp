@@ -580,6 +580,13 @@ std::vector<HWND> FindWindows(const WindowQuery& query)
     return search.found;
 }
 
+HWND StartResident(Process& process, const std::vector<std::wstring>& arguments, MenuWindowIs wait,
+                   Duration deadline)
+{
+    process = Process::Start(HalvexExe(), arguments);
+    return WaitForWindow({process.id(), L"THalvexForm", wait == MenuWindowIs::Shown}, deadline);
+}
+
 HWND WaitForWindow(const WindowQuery& query, Duration deadline)
 {
     HWND found = nullptr;

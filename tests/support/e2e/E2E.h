@@ -141,6 +141,13 @@ private:
     DWORD id_ = 0;
 };
 
+// Starts the program as a resident menu in process (with the arguments; "/startup" as at logon) and
+// waits for its menu window: any, or with MenuWindowIs::Shown a visible one. The window, or nullptr
+// when none came by the deadline (scaled).
+enum class MenuWindowIs { Created, Shown };
+HWND StartResident(Process& process, const std::vector<std::wstring>& arguments = {},
+                   MenuWindowIs wait = MenuWindowIs::Created, Duration deadline = DefaultDeadline);
+
 // Suspends a thread of another process and returns once it has really stopped (a suspension takes
 // effect some time after SuspendThread returns); the handle needs THREAD_SUSPEND_RESUME and
 // THREAD_GET_CONTEXT access.
