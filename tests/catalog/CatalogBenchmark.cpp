@@ -21,7 +21,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include <wrl/client.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +31,6 @@
 
 using namespace halvex;
 using namespace catalog_testing;
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -61,21 +59,12 @@ double Time(const std::function<void()>& work)
     return Milliseconds(Clock::now() - start);
 }
 
-bool MakeShortcut(const std::wstring& path, const std::wstring& target)
-{
-    ComPtr<IShellLinkW> link;
-    ComPtr<IPersistFile> file;
-    return SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) &&
-           SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link.As(&file)) &&
-           SUCCEEDED(file->Save(path.c_str(), TRUE));
-}
-
 // Fills both roots; every shortcut is a copy of one real shortcut file. In the folders both roots
 // have, every other shortcut has a namesake in the other root in another case.
 int BuildTree(const StartMenuRoots& roots, const std::wstring& target)
 {
     const std::wstring model = roots.User + L"model.lnk";
-    if (!MakeShortcut(model, target))
+    if (!e2e::CreateShortcut(model, target))
         return -1;
     int shortcuts = 0;
     auto fill = [&](const std::wstring& root, int first, int count, bool upper) {

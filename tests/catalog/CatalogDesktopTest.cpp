@@ -7,12 +7,10 @@
 #include "catalog/FavoriteItems.h"
 #include "catalog/StartMenuItems.h"
 #include "platform/Handles.h"
+#include "platform/Messages.h"
 #include "platform/Utils.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 using namespace halvex;
 using namespace catalog_testing;
@@ -52,13 +50,13 @@ TEST(StartMenuRoots, RescanListsBothProgramsFolders)
     EXPECT_EQ((*folder->Children)[1]->FullPath, userFolder + L"\\Mine.lnk");
 }
 
-// The scan's notification, counted by the window it is posted to (a test's waits dispatch messages).
-constexpr UINT Scanned = WM_APP + 2;
+// The scan's notification (the menu's number for it), counted by the window it is posted to (a test's
+// waits dispatch messages).
 int scannedMessages = 0;
 
 LRESULT CALLBACK CountScannedMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == Scanned)
+    if (message == WM_START_MENU_SCANNED)
         ++scannedMessages;
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
@@ -88,11 +86,11 @@ TEST(StartMenuRoots, AScanIsTakenOnlyOnceItHasFinished)
     ASSERT_NE(notify, nullptr);
     const auto posted = [&] {
         MSG message;
-        return scannedMessages > 0 || ::PeekMessageW(&message, notify, Scanned, Scanned, PM_NOREMOVE) != FALSE;
+        return scannedMessages > 0 || ::PeekMessageW(&message, notify, WM_START_MENU_SCANNED, WM_START_MENU_SCANNED, PM_NOREMOVE) != FALSE;
     };
 
     TStartMenuScan scan;
-    ASSERT_TRUE(scan.Start(notify, Scanned));
+    ASSERT_TRUE(scan.Start(notify, WM_START_MENU_SCANNED));
     // The message as another program could post it while the scan runs: nothing is taken, and the
     // caller does not wait for the scan.
     if (!posted()) {
@@ -113,57 +111,6 @@ TEST(StartMenuRoots, AScanIsTakenOnlyOnceItHasFinished)
     ::DestroyWindow(notify);
 }
 
-// Watches the keyboard on a thread of its own, as the Start screen would, and swallows injected
-// right Windows key strokes so that nothing else on the bench sees them.
-class RightWindowsKeyWatch {
-public:
-    RightWindowsKeyWatch()
-    {
-        thread_ = std::thread([this] {
-            MSG msg;
-            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-            self_ = this;
-            HHOOK hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &RightWindowsKeyWatch::Hook, ::GetModuleHandleW(nullptr), 0);
-            threadId_ = ::GetCurrentThreadId();
-            ready_ = true;
-            while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
-                ::DispatchMessageW(&msg);
-            if (hook)
-                ::UnhookWindowsHookEx(hook);
-        });
-        e2e::WaitFor([this] { return ready_.load(); });
-    }
-    ~RightWindowsKeyWatch()
-    {
-        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-        self_ = nullptr;
-    }
-
-    std::atomic<int> downs{0};
-    std::atomic<int> ups{0};
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM message, LPARAM data)
-    {
-        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        RightWindowsKeyWatch* self = self_;
-        if (code == HC_ACTION && self && key->vkCode == VK_RWIN && (key->flags & LLKHF_INJECTED)) {
-            if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
-                ++self->downs;
-            else
-                ++self->ups;
-            return 1;
-        }
-        return ::CallNextHookEx(nullptr, code, message, data);
-    }
-
-    static inline std::atomic<RightWindowsKeyWatch*> self_{nullptr};
-    std::thread thread_;
-    std::atomic<DWORD> threadId_{0};
-    std::atomic<bool> ready_{false};
-};
-
 TEST(StartScreenFavorite, OpensTheStartScreenInsteadOfLaunching)
 {
     RedirectedHkcu hkcu;
@@ -183,18 +130,25 @@ TEST(StartScreenFavorite, OpensTheStartScreenInsteadOfLaunching)
     const TFavoriteList& list = GetFavoriteItems(true);
     ASSERT_EQ(list.size(), 2u);
     RecordedViews views;
-    RightWindowsKeyWatch keys;
+    // Watches the keyboard as the Start screen would, and swallows injected right Windows key strokes
+    // so that nothing else on the bench sees them.
+    const e2e::KeyRecorder keys(
+        [](const KBDLLHOOKSTRUCT& key) { return key.vkCode == VK_RWIN && (key.flags & LLKHF_INJECTED); },
+        e2e::KeyRecorder::Then::Swallow);
+    ASSERT_TRUE(keys.installed());
+    const auto downs = [&] { return keys.Count({VK_RWIN, true}); };
+    const auto ups = [&] { return keys.Count({VK_RWIN, false}); };
 
     ActivateFavorite(*list[0]);
 
-    EXPECT_TRUE(e2e::WaitFor([&] { return keys.downs == 1 && keys.ups == 1; }))
-        << "right Windows key: " << keys.downs << " down, " << keys.ups << " up";
+    EXPECT_TRUE(e2e::WaitFor([&] { return downs() == 1 && ups() == 1; }))
+        << "right Windows key: " << downs() << " down, " << ups() << " up";
     EXPECT_EQ(views.calls, std::vector<std::string>{"HideMenu"});
     // A launch of the first favorite would have been started before this one ends.
     ActivateFavorite(*list[1]);
     EXPECT_TRUE(e2e::WaitFor([&] { return e2e::RecordedRuns(launched).size() == 1; }));
     EXPECT_TRUE(e2e::RecordedRuns(notLaunched).empty()) << "the Start screen favorite was launched";
-    EXPECT_EQ(keys.downs, 1);
+    EXPECT_EQ(downs(), 1);
 }
 
 } // namespace

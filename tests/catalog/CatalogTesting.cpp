@@ -40,16 +40,6 @@ RedirectedHkcu::~RedirectedHkcu()
     ::RegDeleteKeyW(HKEY_CURRENT_USER, scratchPath_.c_str());
 }
 
-ScratchFolder::ScratchFolder(const std::wstring& label)
-{
-    wchar_t temp[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH + 1, temp);
-    path_ = std::wstring(temp) + L"halvex-" + label + L"-" + UniqueSuffix();
-    MakeFolder(path_);
-}
-
-ScratchFolder::~ScratchFolder() { e2e::RemoveTree(path_); }
-
 void MakeFolder(const std::wstring& path)
 {
     const int result = ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);

@@ -32,21 +32,7 @@ private:
     HKEY scratch_ = nullptr;
 };
 
-// A new folder under the prefix's temporary folder, removed with its contents afterwards (links are
-// removed, not followed). path() has no trailing backslash.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::wstring& label = L"catalog");
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-
-    [[nodiscard]] const std::wstring& path() const noexcept { return path_; }
-    [[nodiscard]] std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
-
-private:
-    std::wstring path_;
-};
+using e2e::ScratchFolder;
 
 // Removes a folder and everything in it; a link to a folder is removed without entering it.
 using e2e::RemoveTree;

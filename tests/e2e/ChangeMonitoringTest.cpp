@@ -140,8 +140,7 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
             ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Folder " + std::to_wstring(f) + L"\\Program " +
                                            std::to_wstring(i) + L".lnk",
                                        target));
-    menu_ = Process::Start(HalvexExe(), {L"/startup"});
-    window_ = WaitForWindow({menu_.id(), L"THalvexForm", false});
+    window_ = StartResident(menu_, {L"/startup"});
     ASSERT_NE(window_, nullptr);
     // The first answer marks the end of the window's creation; the delayed start follows it.
     DWORD_PTR answer = 0;
@@ -189,8 +188,8 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
 
 TEST_F(ChangeMonitoring, AScanMessageFromAnotherProgramNeitherScansNorWaitsForAScan)
 {
-    // The number the scan's thread posts to the window when All Programs is ready.
-    constexpr UINT WM_START_MENU_SCANNED = WM_APP + 2;
+    // What the scan's thread posts to the window when All Programs is ready.
+    using halvex::WM_START_MENU_SCANNED;
     constexpr char ScannedOnTheWindowsThread[] = "Menu: the Start Menu is scanned on the window's thread";
     StartWatchedMenu();
 

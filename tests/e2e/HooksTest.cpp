@@ -49,8 +49,7 @@ protected:
     void StartMenu(int expectedThreads)
     {
         menu_.Stop();
-        menu_ = Process::Start(HalvexExe());
-        window_ = WaitForWindow({menu_.id(), L"THalvexForm", true});
+        window_ = StartResident(menu_, {}, MenuWindowIs::Shown);
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([&] { return HookThreads(menu_.id()) == expectedThreads; }))
             << HookThreads(menu_.id()) << " hook threads";

@@ -98,8 +98,7 @@ protected:
 
     void StartMenu()
     {
-        menu_ = Process::Start(HalvexExe());
-        window_ = WaitForWindow({menu_.id(), L"THalvexForm", true});
+        window_ = StartResident(menu_, {}, MenuWindowIs::Shown);
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([&] { return IsShown(window_); }));
     }

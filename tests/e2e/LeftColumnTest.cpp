@@ -7,8 +7,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <memory>
-#include <type_traits>
 
 TEST_F(LeftColumn, TheWindowGrowsWithMoreThanTenFavorites)
 {
@@ -243,8 +241,6 @@ TEST_F(LeftColumn, RowsLightUpUnderThePointerAndWhileSelectedAndTheListsEndInALi
 
 namespace {
 
-std::vector<std::pair<DWORD, bool>> keysSeen;  // virtual key, pressed (false: released)
-
 std::string RunningPrograms()
 {
     std::string names;
@@ -260,15 +256,6 @@ std::string RunningPrograms()
     return names;
 }
 
-LRESULT CALLBACK RecordKeys(int code, WPARAM message, LPARAM data)
-{
-    if (code == HC_ACTION) {
-        const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        keysSeen.emplace_back(key.vkCode, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
-    }
-    return ::CallNextHookEx(nullptr, code, message, data);
-}
-
 } // namespace
 
 TEST_F(LeftColumn, TheSideStripOpensTheStartScreenOrTheVendorsPageAndHidesTheMenu)
@@ -281,14 +268,12 @@ TEST_F(LeftColumn, TheSideStripOpensTheStartScreenOrTheVendorsPageAndHidesTheMen
     const RECT menu = RectOf(window_);
 
     // The "Veradav 8 Eved" caption at the top presses and releases the right Windows key.
-    keysSeen.clear();
-    const std::unique_ptr<std::remove_pointer_t<HHOOK>, decltype(&::UnhookWindowsHookEx)> hook(
-        ::SetWindowsHookExW(WH_KEYBOARD_LL, RecordKeys, ::GetModuleHandleW(nullptr), 0), &::UnhookWindowsHookEx);
-    ASSERT_NE(hook, nullptr);
+    const KeyRecorder keys;
+    ASSERT_TRUE(keys.installed());
     ClickOn(window_, POINT{menu.left + 12, menu.top + 70});
     EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
     EXPECT_TRUE(WaitFor([&] {
-        return keysSeen == std::vector<std::pair<DWORD, bool>>{{VK_RWIN, true}, {VK_RWIN, false}};
+        return keys.Keys() == std::vector<KeyRecorder::Key>{{VK_RWIN, true}, {VK_RWIN, false}};
     }));
 
     // The product name at the bottom opens the vendor's home page.

@@ -31,8 +31,7 @@ int RightColumnWidth(HWND menu)
 RunningMenu StartMenu()
 {
     RunningMenu menu;
-    menu.process = Process::Start(HalvexExe());
-    menu.window = WaitForWindow({menu.process.id(), L"THalvexForm", true});
+    menu.window = StartResident(menu.process, {}, MenuWindowIs::Shown);
     return menu;
 }
 

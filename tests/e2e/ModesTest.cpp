@@ -47,13 +47,6 @@ protected:
         VerbKey.Delete();
     }
 
-    // Starts a resident menu and waits for its window (shown or not).
-    HWND StartResident(Process& process, const std::vector<std::wstring>& arguments = {})
-    {
-        process = Process::Start(HalvexExe(), arguments);
-        return WaitForWindow({process.id(), L"THalvexForm", false});
-    }
-
     TaskbarStandIn taskbar_;
 };
 

@@ -79,8 +79,8 @@ TEST_F(Pin, WithoutAMenuTogglesThePinInTheRegistry)
 TEST_F(Pin, WithAMenuRunningTheMenuTogglesThePin)
 {
     TaskbarStandIn taskbar;
-    Process menu = Process::Start(HalvexExe());
-    HWND window = WaitForWindow({menu.id(), L"THalvexForm", false});
+    Process menu;
+    HWND window = StartResident(menu);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitFor([&] { return IsShown(window); }));  // its creation is over
 

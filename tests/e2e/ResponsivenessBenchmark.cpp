@@ -113,8 +113,8 @@ int main(int argc, char** argv)
             }
 
     TaskbarStandIn taskbar;
-    Process menu = Process::Start(HalvexExe(), {L"/startup"});
-    HWND window = WaitForWindow({menu.id(), L"THalvexForm", false}, 30s);
+    Process menu;
+    HWND window = StartResident(menu, {L"/startup"}, MenuWindowIs::Created, 30s);
     if (!window) {
         std::printf("the menu window did not appear\n");
         return 1;

@@ -14,18 +14,7 @@ namespace {
 
 constexpr wchar_t SiblingProductKey[] = L"SOFTWARE\\Tervane\\Drovana";
 
-std::vector<std::pair<DWORD, bool>> keysSeen;
-
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-LRESULT CALLBACK RecordKeys(int code, WPARAM message, LPARAM data)
-{
-    if (code == HC_ACTION) {
-        const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        keysSeen.emplace_back(key.vkCode, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
-    }
-    return ::CallNextHookEx(nullptr, code, message, data);
-}
 
 class RightColumn : public LoggedLeftColumn {
 protected:
@@ -189,15 +178,12 @@ TEST_F(RightColumn, ARowPressedAgainSoonAfterIsCarriedOutAgain)
 TEST_F(RightColumn, HelpAndSupportPressesTheWindowsKeyWithF1)
 {
     StartMenu();
-    keysSeen.clear();
-    const std::unique_ptr<std::remove_pointer_t<HHOOK>, decltype(&::UnhookWindowsHookEx)> hook(
-        ::SetWindowsHookExW(WH_KEYBOARD_LL, RecordKeys, ::GetModuleHandleW(nullptr), 0), &::UnhookWindowsHookEx);
-    ASSERT_NE(hook, nullptr);
+    const KeyRecorder keys;
+    ASSERT_TRUE(keys.installed());
     ClickPlace(L"Help and Support");
     EXPECT_TRUE(WaitFor([&] {
-        PumpMessages();
-        return keysSeen == std::vector<std::pair<DWORD, bool>>{
-                               {VK_RWIN, true}, {VK_F1, true}, {VK_F1, false}, {VK_RWIN, false}};
+        return keys.Keys() == std::vector<KeyRecorder::Key>{
+                                  {VK_RWIN, true}, {VK_F1, true}, {VK_F1, false}, {VK_RWIN, false}};
     }));
     EXPECT_TRUE(WaitFor([&] { return !IsShown(window_); }));
 }
@@ -339,8 +325,7 @@ TEST_F(RightColumn, AboutIsOneWindowInFrontOfTheOpenMenuThatEscapeHides)
 
 TEST_F(RightColumn, AboutOpensNothingInAProgramStartedAtLogon)
 {
-    menu_ = Process::Start(HalvexExe(), {L"/startup"});
-    window_ = WaitForWindow({menu_.id(), L"THalvexForm", false});
+    window_ = StartResident(menu_, {L"/startup"});
     ASSERT_NE(window_, nullptr);
     ASSERT_TRUE(ShowThroughTheToggle());
     ClickPlace(L"About the program");

@@ -90,8 +90,8 @@ int main()
 
     // Process start to the end of the window's creation (the menu shows itself once created).
     const auto started = Clock::now();
-    Process menu = Process::Start(HalvexExe());
-    HWND window = WaitForWindow({menu.id(), L"THalvexForm", true}, 30s);
+    Process menu;
+    HWND window = StartResident(menu, {}, MenuWindowIs::Shown, 30s);
     const double startup = Milliseconds(Clock::now() - started);
     if (!window) {
         std::printf("the menu window did not appear\n");

@@ -56,9 +56,8 @@ struct RunningMenu {
 RunningMenu StartMenu(bool hidden = false)
 {
     RunningMenu menu;
-    menu.process = Process::Start(HalvexExe(), hidden ? std::vector<std::wstring>{L"/startup"}
-                                                      : std::vector<std::wstring>{});
-    menu.window = WaitForWindow({menu.process.id(), L"THalvexForm", false});
+    menu.window = StartResident(menu.process, hidden ? std::vector<std::wstring>{L"/startup"}
+                                                     : std::vector<std::wstring>{});
     return menu;
 }
 

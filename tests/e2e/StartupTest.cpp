@@ -12,8 +12,8 @@ class Startup : public EndToEnd {};
 TEST_F(Startup, ResidentStartShowsTheMenuWindow)
 {
     TaskbarStandIn taskbar;
-    Process halvex = Process::Start(HalvexExe());
-    HWND menu = WaitForWindow({halvex.id(), L"THalvexForm", true});
+    Process halvex;
+    HWND menu = StartResident(halvex, {}, MenuWindowIs::Shown);
     ASSERT_NE(menu, nullptr) << "no visible THalvexForm window";
 
     EXPECT_EQ(TextOf(menu), L"Halvex Start Menu");

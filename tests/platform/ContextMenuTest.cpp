@@ -65,7 +65,7 @@ TEST(ResolvePathToItem, FindsTheItemAndItsFolderOrNothing)
         {L"a folder", scratch / L"Sub Folder", true},
         {L"a drive root", L"C:\\", true},
         {L"a missing file", scratch / L"Gone.txt", false},
-        {L"a file in a missing folder", scratch / L"No Such Folder\\Gone.txt", false},
+        {L"a file in a missing folder", scratch.PathWithFolders(L"No Such Folder\\Gone.txt"), false},
         {L"an empty path", L"", false},
     };
     for (const Case& test : cases) {
@@ -323,10 +323,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(com.ok());
-        recorder = scratch / L"Programs\\Recorder.exe";
+        recorder = scratch.PathWithFolders(L"Programs\\Recorder.exe");
         ASSERT_TRUE(e2e::PlaceRecordRun(recorder));
         link = scratch / L"Recorder.lnk";
-        ASSERT_TRUE(platform_test::MakeShortcut(link, recorder, L"from-link"));
+        ASSERT_TRUE(platform_test::CreateShortcut(link, recorder, L"from-link"));
     }
 
     ComInit com;
@@ -386,7 +386,7 @@ TEST_F(ShellContextMenu, OpensAtThePointAndEscapeInvokesNothing)
 TEST_F(ShellContextMenu, APathThatNoLongerExistsShowsNoMenu)
 {
     const std::wstring gone = scratch / L"Gone.lnk";
-    ASSERT_TRUE(platform_test::MakeShortcut(gone, recorder));
+    ASSERT_TRUE(platform_test::CreateShortcut(gone, recorder));
     ASSERT_TRUE(::DeleteFileW(gone.c_str()));
 
     MenuOnWorker worker(gone, {300, 200});

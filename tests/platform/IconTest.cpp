@@ -41,10 +41,10 @@ protected:
         realSHGetFileInfoW = reinterpret_cast<SHGetFileInfoWFunction>(watch.original());
         handedOver.clear();
 
-        exe = folder / L"App Folder\\Sample App.exe";
+        exe = folder.PathWithFolders(L"App Folder\\Sample App.exe");
         ASSERT_TRUE(CopyTo(RecordRunExe(), exe));
         link = folder / L"Sample App.lnk";
-        ASSERT_TRUE(MakeShortcut(link, exe));
+        ASSERT_TRUE(CreateShortcut(link, exe));
         text = folder / L"readme.txt";
         WriteBytes(text, "text");
     }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(com.ok());
-        marker = folder / L"Program Files\\Märker App\\RecordRun.exe";
+        marker = folder.PathWithFolders(L"Program Files\\Märker App\\RecordRun.exe");
         ASSERT_TRUE(CopyTo(RecordRunExe(), marker));
     }
 
@@ -67,8 +67,8 @@ TEST_F(Launch, LaunchItemOpensAProgramByItsPath)
 
 TEST_F(Launch, LaunchItemOfAShortcutPassesTheShortcutsOwnArguments)
 {
-    const std::wstring link = folder / L"Start Menu\\Marker.lnk";
-    ASSERT_TRUE(MakeShortcut(link, marker, L"--from-shortcut \"two words\""));
+    const std::wstring link = folder.PathWithFolders(L"Start Menu\\Marker.lnk");
+    ASSERT_TRUE(CreateShortcut(link, marker, L"--from-shortcut \"two words\""));
 
     LaunchItem(link);
 
@@ -82,7 +82,7 @@ TEST_F(Launch, LaunchItemHandsWhatTheShellCannotParseToShellExecute)
 {
     // A bare file name: no shell item, but ShellExecuteW finds it in the current directory. The name
     // is one of its own, so that no other copy on the search path answers instead.
-    const std::wstring program = folder / L"Current\\HalvexBareMarker.exe";
+    const std::wstring program = folder.PathWithFolders(L"Current\\HalvexBareMarker.exe");
     ASSERT_TRUE(CopyTo(marker, program));
     wchar_t previous[MAX_PATH + 1] = {};
     ::GetCurrentDirectoryW(MAX_PATH + 1, previous);
@@ -168,7 +168,7 @@ BOOL CALLBACK CloseWindowOf(HWND window, LPARAM)
 
 TEST_F(Launch, LaunchIdListOfAFileThatIsGoneFailsWithoutAskingAnyone)
 {
-    const std::wstring gone = folder / L"Gone\\RecordRun.exe";
+    const std::wstring gone = folder.PathWithFolders(L"Gone\\RecordRun.exe");
     ASSERT_TRUE(CopyTo(marker, gone));
     UniquePidl idList;
     SFGAOF attributes = 0;

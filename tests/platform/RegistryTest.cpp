@@ -132,7 +132,7 @@ TEST(FileExists, OnlyForAnExistingFile)
 {
     ScratchFolder folder{L"file-exists"};
     WriteBytes(folder / L"file.txt", "x");
-    WriteBytes(folder / L"Sub Folder\\inner.lnk", "x");
+    WriteBytes(folder.PathWithFolders(L"Sub Folder\\inner.lnk"), "x");
     const struct {
         std::wstring path;
         bool exists;
@@ -143,7 +143,7 @@ TEST(FileExists, OnlyForAnExistingFile)
         {folder / L"Sub Folder", false},  // a folder is no file
         {folder.path(), false},
         {folder / L"missing.txt", false},
-        {folder / L"missing\\file.txt", false},
+        {folder.PathWithFolders(L"missing\\file.txt"), false},
         {L"", false},
     };
     for (const auto& c : cases)

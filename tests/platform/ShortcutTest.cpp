@@ -24,13 +24,13 @@ protected:
 TEST_F(ShortcutPath, ResolvesOrFallsBackToTheInputPath)
 {
     ASSERT_TRUE(com.ok());
-    const std::wstring target = folder / L"Target Folder\\My Program.exe";
-    const std::wstring foreignTarget = folder / L"Программы\\Ärger.txt";
+    const std::wstring target = folder.PathWithFolders(L"Target Folder\\My Program.exe");
+    const std::wstring foreignTarget = folder.PathWithFolders(L"Программы\\Ärger.txt");
     WriteBytes(target, "MZ");
     WriteBytes(foreignTarget, "text");
-    ASSERT_TRUE(MakeShortcut(folder / L"valid.lnk", target));
-    ASSERT_TRUE(MakeShortcut(folder / L"foreign.lnk", foreignTarget));
-    ASSERT_TRUE(MakeShortcut(folder / L"to folder.lnk", folder.path() + L"\\Target Folder"));
+    ASSERT_TRUE(CreateShortcut(folder / L"valid.lnk", target));
+    ASSERT_TRUE(CreateShortcut(folder / L"foreign.lnk", foreignTarget));
+    ASSERT_TRUE(CreateShortcut(folder / L"to folder.lnk", folder.path() + L"\\Target Folder"));
 
     // A shortcut file cut short and one that is no shortcut at all, both named like shortcuts.
     WriteBytes(folder / L"corrupt.lnk", std::string("\x4C\0\0\0\x01\x14\x02\0", 8) + "broken");
@@ -61,7 +61,7 @@ TEST_F(ShortcutPath, ShortcutToAnItemOutsideTheFileSystemGivesEmpty)
     UniquePidl controlPanel;
     ASSERT_EQ(::SHGetSpecialFolderLocation(nullptr, CSIDL_CONTROLS, controlPanel.put()), S_OK);
     const std::wstring link = folder / L"control panel.lnk";
-    ASSERT_TRUE(MakeShortcut(link, controlPanel.get()));
+    ASSERT_TRUE(CreateShortcut(link, controlPanel.get()));
 
     EXPECT_EQ(XFile::GetShortcutPath(link), L"");
 }
@@ -69,7 +69,7 @@ TEST_F(ShortcutPath, ShortcutToAnItemOutsideTheFileSystemGivesEmpty)
 TEST_F(ShortcutPath, WithoutComTheInputPathComesBack)
 {
     const std::wstring link = folder / L"valid.lnk";
-    ASSERT_TRUE(MakeShortcut(link, folder / L"target.exe"));
+    ASSERT_TRUE(CreateShortcut(link, folder / L"target.exe"));
 
     // A thread that never initialised COM cannot create the shell link object.
     std::wstring resolved;

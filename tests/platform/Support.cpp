@@ -1,34 +1,8 @@
 #include "Support.h"
 
-#include <wrl/client.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 namespace platform_test {
-
-using Microsoft::WRL::ComPtr;
-
-ScratchFolder::ScratchFolder(const std::wstring& hint)
-{
-    wchar_t temp[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH + 1, temp);
-    static unsigned counter = 0;
-    path_ = std::wstring(temp) + L"halvex-" + hint + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-        std::to_wstring(++counter);
-    e2e::RemoveTree(path_);
-    std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() { e2e::RemoveTree(path_); }
-
-std::wstring ScratchFolder::operator/(const std::wstring& relative) const
-{
-    const std::wstring full = path_ + L"\\" + relative;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path(), ignored);
-    return full;
-}
 
 void WriteBytes(const std::wstring& path, const std::string& bytes)
 {
@@ -43,36 +17,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes)
 bool CopyTo(const std::wstring& from, const std::wstring& to)
 {
     return ::CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
-}
-
-namespace {
-
-bool SaveShortcut(IShellLinkW* link, const std::wstring& linkPath)
-{
-    ComPtr<IPersistFile> file;
-    return SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-}
-
-ComPtr<IShellLinkW> NewShellLink()
-{
-    ComPtr<IShellLinkW> link;
-    ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link));
-    return link;
-}
-
-} // namespace
-
-bool MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments)
-{
-    ComPtr<IShellLinkW> link = NewShellLink();
-    return link && SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-        SaveShortcut(link.Get(), linkPath);
-}
-
-bool MakeShortcut(const std::wstring& linkPath, PCIDLIST_ABSOLUTE target)
-{
-    ComPtr<IShellLinkW> link = NewShellLink();
-    return link && SUCCEEDED(link->SetIDList(target)) && SaveShortcut(link.Get(), linkPath);
 }
 
 std::wstring BesideTestExecutable(const std::wstring& fileName)

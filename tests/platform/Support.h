@@ -21,28 +21,15 @@ namespace platform_test {
 
 using namespace std::chrono_literals;
 
-// A new, empty folder under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::wstring& hint);
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-
-    [[nodiscard]] const std::wstring& path() const noexcept { return path_; }
-    // path() + "\" + relative; the folders on the way are created.
-    [[nodiscard]] std::wstring operator/(const std::wstring& relative) const;
-
-private:
-    std::wstring path_;
-};
+// The end-to-end support's scratch folder. Its paths for files about to be written are taken with
+// PathWithFolders, which makes the folders on the way.
+using e2e::ScratchFolder;
 
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool CopyTo(const std::wstring& from, const std::wstring& to);
 
-// A shortcut made as Explorer makes one: IShellLinkW + IPersistFile. The thread must have COM.
-bool MakeShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments = L"");
-bool MakeShortcut(const std::wstring& linkPath, PCIDLIST_ABSOLUTE target);
+// A shortcut made as Explorer makes one, to a path or to a shell item.
+using e2e::CreateShortcut;
 
 // A helper program or DLL built into the folder of the running test executable.
 std::wstring BesideTestExecutable(const std::wstring& fileName);

@@ -108,8 +108,8 @@ TEST(DllSearch, PlantedDllsAreNeverLoadedInPlaceOfSystemOnes)
                             (c.plant == Plant::BesideProgram ? L" planted beside the program"
                                                              : L" planted in the current directory")));
         ScratchFolder folder(L"dllsearch");
-        const std::wstring program = folder / L"Program\\DllSearchProbe.exe";
-        const std::wstring current = folder / L"Current\\";
+        const std::wstring program = folder.PathWithFolders(L"Program\\DllSearchProbe.exe");
+        const std::wstring current = folder.PathWithFolders(L"Current\\");
         ASSERT_TRUE(CopyTo(BesideTestExecutable(L"DllSearchProbe.exe"), program));
         const std::wstring plantFolder = c.plant == Plant::BesideProgram ? folder.path() + L"\\Program\\" : current;
         ASSERT_TRUE(CopyTo(BesideTestExecutable(L"planted.dll"), plantFolder + c.dll));

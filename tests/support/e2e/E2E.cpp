@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -579,6 +580,13 @@ std::vector<HWND> FindWindows(const WindowQuery& query)
     return search.found;
 }
 
+HWND StartResident(Process& process, const std::vector<std::wstring>& arguments, MenuWindowIs wait,
+                   Duration deadline)
+{
+    process = Process::Start(HalvexExe(), arguments);
+    return WaitForWindow({process.id(), L"THalvexForm", wait == MenuWindowIs::Shown}, deadline);
+}
+
 HWND WaitForWindow(const WindowQuery& query, Duration deadline)
 {
     HWND found = nullptr;
@@ -936,6 +944,93 @@ LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+// ---- The keyboard as a low-level hook of the test sees it ---------------------------------------
+
+namespace {
+
+// The recorder whose thread this is: a hook is called on the thread that set it.
+thread_local KeyRecorder* currentRecorder = nullptr;
+
+} // namespace
+
+KeyRecorder::KeyRecorder(Filter which, Then then) : which_(std::move(which)), then_(then)
+{
+    thread_ = std::thread([this] { Run(); });
+    // A condition over state kept under the mutex, not std::atomic<bool>::wait: this standard
+    // library's atomic wait (on a target without a native wait) can block after the notification has
+    // already passed.
+    NoteStep("the test's key recorder starts");
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [this] { return ready_; });
+}
+
+KeyRecorder::~KeyRecorder()
+{
+    NoteStep("the test's key recorder ends");
+    ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+}
+
+bool KeyRecorder::installed() const
+{
+    std::lock_guard lock(mutex_);
+    return installed_;
+}
+
+std::vector<KeyRecorder::Key> KeyRecorder::Keys() const
+{
+    std::lock_guard lock(mutex_);
+    return keys_;
+}
+
+int KeyRecorder::Count(const Key& key) const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(keys_.begin(), keys_.end(), key));
+}
+
+void KeyRecorder::Run()
+{
+    // The thread does nothing but answer the hook: it answers it first on a busy machine.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue, before anyone posts WM_QUIT to it
+    currentRecorder = this;
+    HHOOK hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &KeyRecorder::Hook, ::GetModuleHandleW(nullptr), 0);
+    {
+        std::lock_guard lock(mutex_);
+        threadId_ = ::GetCurrentThreadId();
+        installed_ = hook != nullptr;
+        ready_ = true;
+    }
+    started_.notify_all();
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&msg);
+    if (hook)
+        ::UnhookWindowsHookEx(hook);
+    currentRecorder = nullptr;
+}
+
+LRESULT CALLBACK KeyRecorder::Hook(int code, WPARAM message, LPARAM data) noexcept
+{
+    KeyRecorder* self = currentRecorder;
+    if (code == HC_ACTION && self) {
+        try {
+            const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+            if (!self->which_ || self->which_(key)) {
+                {
+                    std::lock_guard lock(self->mutex_);
+                    self->keys_.emplace_back(key.vkCode, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+                }
+                if (self->then_ == Then::Swallow)
+                    return 1;
+            }
+        } catch (...) {
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, message, data);
+}
+
 std::vector<TreeItem> ReadTreeView(HWND tree, bool includeCollapsed, bool withImages)
 {
     std::vector<TreeItem> items;
@@ -1278,6 +1373,31 @@ void RemoveTree(const std::wstring& folder)
     ::RemoveDirectoryW(folder.c_str());
 }
 
+ScratchFolder::ScratchFolder(const std::wstring& label)
+{
+    // The process, a count and the time: unique beside other test programs on the bench and after a
+    // leftover of an earlier run.
+    static std::atomic<int> counter{0};
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    path_ = std::wstring(temp) + L"halvex-" + label + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter) + L"-" + std::to_wstring(::GetTickCount64());
+    RemoveTree(path_);
+    const int made = ::SHCreateDirectoryExW(nullptr, path_.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS)
+        throw std::runtime_error("cannot create a scratch folder");
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+std::wstring ScratchFolder::PathWithFolders(const std::wstring& relative) const
+{
+    const std::wstring full = *this / relative;
+    const std::wstring folder = full.substr(0, full.find_last_of(L'\\'));
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return full;
+}
+
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
 {
     if (::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) && LeadsTo(link, target))
@@ -1289,27 +1409,6 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
         return false;
     // The handle of a Unix process can be signalled before the program has done its work.
     return WaitFor([&] { return LeadsTo(link, target); }, 5s);
-}
-
-bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments,
-                    const std::wstring& iconFile)
-{
-    const std::wstring folder = linkPath.substr(0, linkPath.find_last_of(L'\\'));
-    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool ok = false;
-    {
-        ComPtr<IShellLinkW> link;
-        ComPtr<IPersistFile> file;
-        if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) &&
-            SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetArguments(arguments.c_str())) &&
-            (iconFile.empty() || SUCCEEDED(link->SetIconLocation(iconFile.c_str(), 0))) &&
-            SUCCEEDED(link.As(&file)))
-            ok = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-    }
-    if (SUCCEEDED(init))
-        ::CoUninitialize();
-    return ok;
 }
 
 bool WriteIconFile(const std::wstring& path, COLORREF colour)

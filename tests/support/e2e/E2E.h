@@ -10,12 +10,17 @@
 #include <windows.h>
 
 #include "platform/Messages.h"
+#include "Shortcut.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <source_location>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -136,6 +141,13 @@ private:
     DWORD id_ = 0;
 };
 
+// Starts the program as a resident menu in process (with the arguments; "/startup" as at logon) and
+// waits for its menu window: any, or with MenuWindowIs::Shown a visible one. The window, or nullptr
+// when none came by the deadline (scaled).
+enum class MenuWindowIs { Created, Shown };
+HWND StartResident(Process& process, const std::vector<std::wstring>& arguments = {},
+                   MenuWindowIs wait = MenuWindowIs::Created, Duration deadline = DefaultDeadline);
+
 // Suspends a thread of another process and returns once it has really stopped (a suspension takes
 // effect some time after SuspendThread returns); the handle needs THREAD_SUSPEND_RESUME and
 // THREAD_GET_CONTEXT access.
@@ -228,6 +240,44 @@ COLORREF ScreenPixel(int x, int y);
 // Presses the left button at one point, moves the pointer to another in small steps and releases it.
 void Drag(POINT from, POINT to);
 
+// The keys that reach the desktop while the recorder lives, in order, as a low-level keyboard hook of
+// the test sees them: the virtual key, and true for a press, false for a release. The hook answers on
+// a thread of its own that does nothing else, so the test thread may wait in any way (Wine drops an
+// input event that a hook's thread has not taken within two seconds). Made after the program under
+// test has set its own hooks, the recorder is called before them. Only the keys that `which` accepts
+// (all, when it is empty) are recorded; with Then::Swallow those keys end at the recorder, and nothing
+// else on the desktop sees them.
+class KeyRecorder {
+public:
+    using Key = std::pair<DWORD, bool>;
+    using Filter = std::function<bool(const KBDLLHOOKSTRUCT&)>;
+    enum class Then { Pass, Swallow };
+
+    explicit KeyRecorder(Filter which = {}, Then then = Then::Pass);
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+    ~KeyRecorder();
+
+    [[nodiscard]] bool installed() const;
+    std::vector<Key> Keys() const;
+    // How many times this key event was recorded.
+    int Count(const Key& key) const;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM message, LPARAM data) noexcept;
+    void Run();
+
+    const Filter which_;
+    const Then then_;
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable started_;
+    bool ready_ = false;
+    bool installed_ = false;
+    std::vector<Key> keys_;
+};
+
 // The items of another process's controls, read through their standard messages with a buffer in
 // that process's memory.
 struct TreeItem {
@@ -284,14 +334,29 @@ std::wstring CommonProgramsFolder();
 void EmptyFolder(const std::wstring& folder);
 // Removes the folder and everything in it, in the same way.
 void RemoveTree(const std::wstring& folder);
+// A new, empty folder under the temporary folder ("halvex-<label>-..."), removed with everything in it
+// at the end (links are removed, not followed). path() has no trailing backslash.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& label);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    [[nodiscard]] const std::wstring& path() const noexcept { return path_; }
+    // path() + "\" + relative; nothing is made.
+    [[nodiscard]] std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+    // The same, with the folders on the way to it made, for an entry about to be written there.
+    [[nodiscard]] std::wstring PathWithFolders(const std::wstring& relative) const;
+
+private:
+    std::wstring path_;
+};
 // Makes a symbolic link to a folder. Wine's CreateSymbolicLinkW reports success without making
 // anything, so under Wine the link is made on the Unix side with ln -s. True when the link now leads
 // to the target.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
-// Makes a shortcut (with its folders) to target, with the icon of iconFile when one is given; true on
-// success.
-bool CreateShortcut(const std::wstring& linkPath, const std::wstring& target,
-                    const std::wstring& arguments = L"", const std::wstring& iconFile = L"");
+// Shortcuts: CreateShortcut (Shortcut.h).
 // Writes an icon file (with its folders) of one opaque colour, in the sizes 16 and 32; true on success.
 bool WriteIconFile(const std::wstring& path, COLORREF colour);
 void WriteTextFile(const std::wstring& path, const std::string& content);
