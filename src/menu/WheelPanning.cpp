@@ -1,9 +1,12 @@
 #include "menu/WheelPanning.h"
 
+#include "platform/Logger.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace halvex {
 
@@ -51,13 +54,15 @@ void WheelPanning::Start(HWND list, POINT origin)
     ::SetCapture(list);
     ::SetTimer(list, PanTimerId, PanTimerMs, nullptr);
     ::SetCursor(::LoadCursorW(nullptr, IDC_SIZENS));
+    Log(L"WheelPanning: started");
 }
 
-void WheelPanning::Stop()
+void WheelPanning::Stop(UINT cause)
 {
     HWND list = list_;
     if (!list)
         return;
+    Log(cause ? L"WheelPanning: stopped by message " + std::to_wstring(cause) : std::wstring(L"WheelPanning: stopped"));
     list_ = nullptr;  // first, so that losing the capture below does not come back here
     ::KillTimer(list, PanTimerId);
     if (::GetCapture() == list)
@@ -88,8 +93,12 @@ void WheelPanning::Tick()
 bool WheelPanning::Filter(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!list_) {
-        if (message != WM_MBUTTONDOWN || !CanScrollVertically(list))
+        if (message != WM_MBUTTONDOWN)
             return false;
+        if (!CanScrollVertically(list)) {
+            Log(L"WheelPanning: a wheel press on a list that has nothing to scroll");
+            return false;
+        }
         ::SetFocus(list);
         Start(list, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return true;
@@ -114,7 +123,7 @@ bool WheelPanning::Filter(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         return true;
     case WM_MBUTTONUP:
         if (moved_)
-            Stop();
+            Stop(message);
         return true;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -123,18 +132,18 @@ bool WheelPanning::Filter(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
         // A press only ends the panning; it does not also select or launch.
-        Stop();
+        Stop(message);
         return true;
     case WM_MOUSEWHEEL:
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KILLFOCUS:
     case WM_DESTROY:
-        Stop();
+        Stop(message);
         return false;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != list_)
-            Stop();
+            Stop(message);
         return false;
     default:
         return false;

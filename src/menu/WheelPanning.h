@@ -16,7 +16,8 @@ public:
     // Called first by the list's window procedure. True when the message was used up by panning.
     bool Filter(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
     [[nodiscard]] bool Active() const noexcept { return list_ != nullptr; }
-    void Stop();
+    // Ends the panning; cause is the message that ended it (for the log), 0 when the menu ends it.
+    void Stop(UINT cause = 0);
 
     // Pixels to scroll per tick for a pointer this far (signed, in pixels) from the origin.
     static int StepFor(int distance) noexcept;

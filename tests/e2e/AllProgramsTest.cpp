@@ -248,7 +248,9 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
     // the mouse capture from its start to its end.
     MoveMouse(middle.x, middle.y);
     ButtonDown(MouseButton::Middle, middle.x, middle.y);
-    ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); })) << "the pan did not start";
+    ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); }))
+        << "the pan did not start; at the point: " << Narrow(ClassNameOf(::WindowFromPoint(middle)))
+        << ", the menu's focus: " << Narrow(ClassNameOf(FocusOf(window_)));
     for (int step = 1; step <= 6; ++step) {
         MoveMouse(middle.x, middle.y + step * 20);
         Pause(30ms);
