@@ -93,7 +93,9 @@ void WheelPanning::Tick()
 bool WheelPanning::Filter(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!list_) {
-        if (message != WM_MBUTTONDOWN)
+        // A press soon after another at the same place comes as a double-click: it starts a pan all
+        // the same.
+        if (message != WM_MBUTTONDOWN && message != WM_MBUTTONDBLCLK)
             return false;
         if (!CanScrollVertically(list)) {
             Log(L"WheelPanning: a wheel press on a list that has nothing to scroll");

@@ -246,8 +246,10 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
 
     // Held and dragged below the origin: the tree scrolls down until the wheel is released. The pan holds
     // the mouse capture from its start to its end.
+    // The press carries a time stamp, so that the second one below pairs with it as a double-click.
+    const DWORD firstPress = ::GetTickCount();
     MoveMouse(middle.x, middle.y);
-    ButtonDown(MouseButton::Middle, middle.x, middle.y);
+    ButtonDown(MouseButton::Middle, middle.x, middle.y, firstPress);
     ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); }))
         << "the pan did not start; at the point: " << Narrow(ClassNameOf(::WindowFromPoint(middle)))
         << ", the menu's focus: " << Narrow(ClassNameOf(FocusOf(window_)));
@@ -264,10 +266,12 @@ TEST_F(AllProgramsTree, WheelPanningScrollsTheTreeFromWhereTheWheelWentDown)
     ASSERT_TRUE(InputBeforeHandled(2)) << "the row under the pointer never lit up";
     EXPECT_EQ(FirstVisibleRowIndex(Tree()), afterRelease) << "the tree went on scrolling after the release";
 
-    // Pressed and released without moving: the tree follows the pointer until the next click.
+    // Pressed again at once, the wheel at the same place (the system takes the press for the second
+    // half of a double-click), and released without moving: the tree follows the pointer until the
+    // next click.
     MoveMouse(middle.x, middle.y);
-    ButtonDown(MouseButton::Middle, middle.x, middle.y);
-    ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); })) << "the pan did not start";
+    ButtonDown(MouseButton::Middle, middle.x, middle.y, firstPress + 200);
+    ASSERT_TRUE(WaitFor([&] { return CaptureOf(window_) == Tree(); })) << "the second pan did not start";
     Pause(30ms);
     ButtonUp(MouseButton::Middle, middle.x, middle.y);
     for (int step = 1; step <= 6; ++step) {

@@ -712,9 +712,9 @@ INPUT MouseInput(DWORD flags, int x, int y, DWORD time = 0)
     return input;
 }
 
-void SendMouse(DWORD flags, int x, int y)
+void SendMouse(DWORD flags, int x, int y, DWORD time = 0)
 {
-    INPUT input = MouseInput(flags, x, y);
+    INPUT input = MouseInput(flags, x, y, time);
     NoteStep("SendInput: mouse " + std::to_string(flags) + " at " + std::to_string(x) + "," + std::to_string(y));
     ::SendInput(1, &input, sizeof(INPUT));
 }
@@ -858,9 +858,9 @@ DWORD ButtonFlag(MouseButton button, bool down)
 
 } // namespace
 
-void ButtonDown(MouseButton button, int x, int y)
+void ButtonDown(MouseButton button, int x, int y, DWORD time)
 {
-    SendMouse(ButtonFlag(button, true), x, y);
+    SendMouse(ButtonFlag(button, true), x, y, time);
     NotePress(ButtonFlag(button, true), x, y);
 }
 void ButtonUp(MouseButton button, int x, int y) { SendMouse(ButtonFlag(button, false), x, y); }

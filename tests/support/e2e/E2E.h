@@ -233,7 +233,9 @@ void DoubleClick(int x, int y);
 // at one place within the double-click time pair as a double-click however late they are delivered.
 void ClickStamped(int x, int y, DWORD time);
 enum class MouseButton { Left, Right, Middle };
-void ButtonDown(MouseButton button, int x, int y);
+// A press; a time stamp given (rather than the moment it is sent) decides with the one of the press
+// before whether the two pair as a double-click.
+void ButtonDown(MouseButton button, int x, int y, DWORD time = 0);
 void ButtonUp(MouseButton button, int x, int y);
 // The colour of a pixel of the screen as it is shown now.
 COLORREF ScreenPixel(int x, int y);
