@@ -14,15 +14,11 @@ void NameThisThread(const wchar_t* name) noexcept
 
 bool WaitServingSentMessages(HANDLE object, DWORD milliseconds) noexcept
 {
-    const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
+    const TDeadline deadline(milliseconds);
     for (;;) {
         MSG message;
         ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        DWORD remaining = INFINITE;
-        if (milliseconds != INFINITE) {
-            const ULONGLONG now = ::GetTickCount64();
-            remaining = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-        }
+        const DWORD remaining = deadline.Left();
         const DWORD result =
             ::MsgWaitForMultipleObjectsEx(1, &object, remaining, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (result == WAIT_OBJECT_0)

@@ -20,17 +20,24 @@ void NameThisThread(const wchar_t* name) noexcept;
 bool WaitServingSentMessages(HANDLE object, DWORD milliseconds) noexcept;
 
 // A point in time a few waits share: each takes what is left, so that all of them together end by it.
+// INFINITE is no point in time: what is left of it stays INFINITE.
 class TDeadline {
 public:
-    explicit TDeadline(DWORD milliseconds) noexcept : end_(::GetTickCount64() + milliseconds) {}
+    explicit TDeadline(DWORD milliseconds) noexcept
+        : infinite_(milliseconds == INFINITE), end_(::GetTickCount64() + milliseconds)
+    {
+    }
     // What is left, 0 once the point has passed.
     [[nodiscard]] DWORD Left() const noexcept
     {
+        if (infinite_)
+            return INFINITE;
         const ULONGLONG now = ::GetTickCount64();
         return now >= end_ ? 0 : static_cast<DWORD>(end_ - now);
     }
 
 private:
+    bool infinite_;
     ULONGLONG end_;
 };
 
