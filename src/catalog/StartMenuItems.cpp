@@ -147,13 +147,6 @@ private:
     const std::atomic<bool>* stop_;
 };
 
-// The tree of the last rescan; replaced whole by the next. UI thread only.
-std::unique_ptr<TStartMenuList>& CurrentTree()
-{
-    static std::unique_ptr<TStartMenuList> tree;
-    return tree;
-}
-
 } // namespace
 
 StartMenuRoots GetStartMenuRoots()
@@ -166,29 +159,12 @@ StartMenuRoots GetStartMenuRoots()
     return roots;
 }
 
-TStartMenuList* RescanStartMenu() { return RescanStartMenu(GetStartMenuRoots()); }
-
-TStartMenuList* RescanStartMenu(const StartMenuRoots& roots)
+std::unique_ptr<TStartMenuList> ScanStartMenu(const StartMenuRoots& roots)
 {
     // Display names come from the shell, which needs COM on this thread.
     ComInit com;
-    CurrentTree().reset();
-    return InstallStartMenuTree(Scan(roots, L""));
+    return Scan(roots, L"");
 }
-
-TStartMenuList* InstallStartMenuTree(std::unique_ptr<TStartMenuList> tree)
-{
-    CurrentTree() = std::move(tree);
-    return CurrentTree().get();
-}
-
-std::unique_ptr<TStartMenuList> ReplaceStartMenuTree(std::unique_ptr<TStartMenuList> tree)
-{
-    std::swap(CurrentTree(), tree);
-    return tree;
-}
-
-const TStartMenuList* CurrentStartMenuTree() { return CurrentTree().get(); }
 
 std::unique_ptr<TStartMenuList> Scan(const StartMenuRoots& roots, const std::wstring& relativeFolder,
                                      const std::atomic<bool>* stop)

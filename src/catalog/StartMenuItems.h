@@ -2,9 +2,7 @@
 
 // The "All Programs" tree: one merged, sorted tree of the current user's and the all-users Start Menu
 // "Programs" folders. It is built from scratch shortly after start-up and again after every change in
-// either folder; it is replaced, never edited.
-//
-// UI thread only; no locking.
+// either folder; it is replaced, never edited. Whoever shows a tree owns it.
 
 #include "platform/Handles.h"
 #include "platform/Utils.h"
@@ -47,18 +45,10 @@ struct StartMenuRoots {
 // The Programs folders of the current user and of all users, created when missing.
 [[nodiscard]] StartMenuRoots GetStartMenuRoots();
 
-// Rebuilds the tree from the Programs folders (or the given roots) and returns it: none when both are
-// empty. The previous tree is released here, so the caller must have dropped every reference to it.
-TStartMenuList* RescanStartMenu();
-TStartMenuList* RescanStartMenu(const StartMenuRoots& roots);
-// Makes a tree scanned elsewhere the current one and returns it; the previous tree is released, as
-// by RescanStartMenu.
-TStartMenuList* InstallStartMenuTree(std::unique_ptr<TStartMenuList> tree);
-// The same, but the previous tree is handed back instead of released: for a caller whose rows still
-// refer to it for a while.
-[[nodiscard]] std::unique_ptr<TStartMenuList> ReplaceStartMenuTree(std::unique_ptr<TStartMenuList> tree);
-// The current tree (none before the first scan, or when both folders are empty).
-[[nodiscard]] const TStartMenuList* CurrentStartMenuTree();
+// The whole tree of the Programs folders (or of the given roots), scanned on the calling thread: none
+// when both are empty. The caller owns it; rows that show it refer to its entries.
+[[nodiscard]] std::unique_ptr<TStartMenuList> ScanStartMenu(const StartMenuRoots& roots);
+[[nodiscard]] inline std::unique_ptr<TStartMenuList> ScanStartMenu() { return ScanStartMenu(GetStartMenuRoots()); }
 
 // The entries of one folder level: relativeFolder is empty for the top, otherwise a path relative to
 // the roots ending in a backslash. None when the level has no entry. A folder that leads back to one

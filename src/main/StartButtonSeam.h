@@ -1,8 +1,8 @@
 #pragma once
 
 // The start button as the menu window meets it: created as the last step of the window's creation
-// and removed as the first step of its destruction. A click on it shows the menu, and a change of
-// the taskbar's size or edge has the menu find its place again.
+// and removed as the first step of its destruction. A click on it asks the menu to show, and a
+// change of the taskbar's size or edge has the menu find its place again.
 
 #include "activation/StartButton.h"
 #include "menu/MainForm.h"
@@ -27,7 +27,7 @@ private:
     TMainForm* menu = nullptr;
     TStartButton button{TStartButtonEvents{[this] {
                                                if (menu)
-                                                   menu->ShowMenu();
+                                                   menu->Request(TMainForm::TMenuRequest::Show);
                                            },
                                            [this] {
                                                if (menu)

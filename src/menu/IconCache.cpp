@@ -54,6 +54,67 @@ void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
     BigIconIndexes.reserve(InitialTableCapacity);
 }
 
+void TIconCache::ServeSmallImages(TTreeList& list)
+{
+    list.SetImages(SmallImages());
+    smallUsers_.push_back(&list);
+}
+
+void TIconCache::ServeBigImages(TTreeList& list)
+{
+    list.SetImages(BigImages());
+    bigUsers_.push_back(&list);
+}
+
+int TIconCache::BigIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path)
+{
+    const std::wstring key = LowerCase(path);
+    if (const auto index = BigIndexOf(key))
+        return *index;
+    int smallIndex = 0, bigIndex = 0;
+    QueueIconRequest(path, key, smallIndex, bigIndex, list, node.Serial);
+    return bigIndex;
+}
+
+int TIconCache::SmallIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path, const std::wstring& key,
+                            const SharedIdList& idList)
+{
+    if (const auto index = SmallIndexOf(key))
+        return *index;
+    int smallIndex = 0, bigIndex = 0;
+    QueueIconRequest(path, key, smallIndex, bigIndex, list, node.Serial, idList);
+    return smallIndex;
+}
+
+void TIconCache::WarmUpBigIcon(const std::wstring& path)
+{
+    const std::wstring key = LowerCase(path);
+    if (!BigIndexOf(key))
+        ExtractIconToCache(path, nullptr, key);
+}
+
+bool TIconCache::TakeHandOver(LPARAM lParam)
+{
+    if (!IsHandOver(lParam) || Closing)
+        return false;
+    const auto& handOver = *reinterpret_cast<const TIconHandOver*>(lParam);
+    TExtractedIcons& icons = *handOver.Icons;
+    const bool appendsSmall = icons.Small.valid() && !icons.UsesUrlIndexes;
+    const bool appendsBig = icons.Big.valid() && !icons.UsesUrlIndexes;
+    StoreIcons(icons);
+    // Other rows with the same key were painted with the placeholder: the lists that draw from the
+    // images that grew paint again when they next can.
+    if (appendsSmall)
+        for (TTreeList* list : smallUsers_)
+            list->InvalidateRows();
+    if (appendsBig)
+        for (TTreeList* list : bigUsers_)
+            list->InvalidateRows();
+    // The row that asked is repainted at once, if it is still there and on show.
+    const TExtractIcon& request = *handOver.Request;
+    return request.Tree && request.Tree->RepaintRow(request.Node);
+}
+
 std::optional<int> TIconCache::SmallIndexOf(const std::wstring& key) const
 {
     const auto found = SmallIconIndexes.find(key);

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace halvex {
 
@@ -90,6 +91,26 @@ public:
     [[nodiscard]] HIMAGELIST SmallImages() const noexcept { return ilSmallIcons.get(); }
     [[nodiscard]] HIMAGELIST BigImages() const noexcept { return ilBigIcons.get(); }
 
+    // The lists that draw from the small or the big images: given the images now, and painted again
+    // whenever those images grow.
+    void ServeSmallImages(TTreeList& list);
+    void ServeBigImages(TTreeList& list);
+
+    // A row's index in the big or the small images: from the tables, or a placeholder while the worker
+    // extracts the icon, after which the row that asked is repainted. A big icon's key is its path
+    // lower-cased; a small one's is given (a row's lower-case path, or a search result's name).
+    int BigIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path);
+    int SmallIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path, const std::wstring& key,
+                    const SharedIdList& idList = nullptr);
+    // A big icon extracted on this thread now, unless it is known: the start-up warm-up of the
+    // favorites' and recent rows, so that they show their icons the first time the menu opens.
+    void WarmUpBigIcon(const std::wstring& path);
+
+    // WM_ICONS_EXTRACTED: when lParam is the hand-over under way (IsHandOver), the icons are stored,
+    // the lists that draw from grown images paint again, and the row that asked is repainted at once.
+    // True when that row was found on show and repainted.
+    bool TakeHandOver(LPARAM lParam);
+
     [[nodiscard]] std::optional<int> SmallIndexOf(const std::wstring& key) const;
     [[nodiscard]] std::optional<int> BigIndexOf(const std::wstring& key) const;
 
@@ -142,6 +163,8 @@ private:
     [[nodiscard]] bool FullWithout(const std::wstring& key) const;
 
     size_t maxKeys_ = MaxKeys;
+    std::vector<TTreeList*> smallUsers_;
+    std::vector<TTreeList*> bigUsers_;
     HWND window_ = nullptr;
     TSearchCorpus* corpus_ = nullptr;
     UniqueImageList ilSmallIcons;

@@ -102,7 +102,6 @@ bool TMainForm::FormCreate()
         Log(L"Menu.FormCreate: a control of the menu could not be created");
         return false;
     }
-    CreateIconCache();
     FillRightColumn();
     ViewMode = TViewMode::Default;
     UpdateView();
@@ -121,7 +120,11 @@ bool TMainForm::FormCreate()
     favoritesWatch = std::make_unique<TFavoritesWatch>();
     FillFavorites();
     FillRecent();
-    WarmUpIcons();
+    // The favorites' and recent rows show their icons the first time the menu opens: they are
+    // extracted now, on this thread and before the worker exists. A path in both lists is extracted
+    // once.
+    favorites.WarmUpIcons();
+    recent.WarmUpIcons();
     if (seams.startButton)
         seams.startButton->CreateStartButton(handle());
     return true;
@@ -131,7 +134,7 @@ void TMainForm::FormDestroy()
 {
     // No timer may start a rescan or a watch tick while the program ends.
     ::KillTimer(handle(), tmrDelayInit);
-    ::KillTimer(handle(), tmrSearchDelay);
+    search.CancelDelay();
     StopForegroundWatch();
     if (seams.startButton)
         seams.startButton->RemoveStartButton();
@@ -146,7 +149,7 @@ void TMainForm::FormDestroy()
     // ThreadsEndLimitMs.
     const TDeadline deadline(ThreadsEndLimitMs);
     bool ended = StopChangeMonitoring(deadline.Left());
-    ended = startMenuScan.Stop(deadline.Left()) && ended;
+    ended = allPrograms.StopScan(deadline.Left()) && ended;
     ended = iconCache.StopWorker(deadline.Left()) && ended;
     threadsLeftRunning_ = !ended;
 }
@@ -172,7 +175,7 @@ void TMainForm::tmrDelayInitTimer()
     if (Closing)
         return;
     delayedStartPending = true;
-    ScanStartMenu();
+    allPrograms.Rescan();
 }
 
 void TMainForm::RefreshAfterChange()
@@ -181,43 +184,12 @@ void TMainForm::RefreshAfterChange()
     // the user sees them; the first step's scan runs on a thread of its own, and the rest follow it.
     if (Closing)
         return;
-    if (popupsOpen > 0) {
+    if (popups.Holding()) {
         held.refresh = true;
         return;
     }
     refreshPending = true;
-    ScanStartMenu();
-}
-
-void TMainForm::ScanStartMenu()
-{
-    // On a thread of its own: the window keeps answering meanwhile, and goes on when the tree is
-    // ready (StartMenuScanned).
-    if (!startMenuScan.Start(handle(), WM_START_MENU_SCANNED))
-        StartMenuScanned();
-}
-
-void TMainForm::StartMenuScanned()
-{
-    if (Closing)
-        return;
-    if (popupsOpen > 0) {
-        held.scanned = true;
-        return;
-    }
-    std::unique_ptr<TStartMenuList> tree;
-    if (startMenuScan.Running()) {
-        auto result = startMenuScan.TakeResult();
-        if (!result)
-            return;  // another scan follows this one; its message comes later
-        tree = std::move(*result);
-    } else {
-        // No thread could be had for the scan: it runs here.
-        Log(L"Menu: the Start Menu is scanned on the window's thread");
-        ComInit com;
-        tree = Scan(GetStartMenuRoots(), L"", nullptr);
-    }
-    FillAllPrograms(std::move(tree));
+    allPrograms.Rescan();
 }
 
 void TMainForm::AllProgramsFilled()
@@ -234,7 +206,7 @@ void TMainForm::AllProgramsFilled()
         // The worker starts with the first icon asked for and builds the search corpus first; it is
         // started here in any case, so that the first search finds the corpus ready.
         iconCache.StartWorker();
-        PreloadStartMenuIcons();
+        allPrograms.PreloadIcons();
         TrimWorkingSet();
     }
 }
@@ -263,27 +235,10 @@ void TMainForm::PinPathFromAtom(WPARAM atomNumber)
 
 void TMainForm::TogglePinOrHold(const std::wstring& path)
 {
-    if (popupsOpen > 0)
+    if (popups.Holding())
         held.pins.push_back(path);
     else
         TogglePin(path);
-}
-
-void TMainForm::WithPopupOpen(const std::function<void()>& show)
-{
-    ++popupsOpen;
-    if (favoritesWatch)
-        favoritesWatch->Hold(true);
-    try {
-        show();
-    } catch (...) {
-        Log(L"MainForm.WithPopupOpen: the popup menu failed");
-    }
-    if (--popupsOpen > 0)
-        return;
-    if (favoritesWatch)
-        favoritesWatch->Hold(false);
-    RunHeldWork();
 }
 
 void TMainForm::RunHeldWork()
@@ -293,10 +248,7 @@ void TMainForm::RunHeldWork()
     const THeldWork work = std::exchange(held, THeldWork{});
     for (const std::wstring& path : work.pins)
         TogglePin(path);
-    if (work.fill)
-        ::PostMessageW(handle(), WM_FILL_ALL_PROGRAMS, 0, MessageMarker);
-    if (work.scanned)
-        StartMenuScanned();
+    allPrograms.RunHeldWork();
     if (work.refresh)
         RefreshAfterChange();
 }
@@ -314,29 +266,19 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_COMMAND:
-        if (reinterpret_cast<HWND>(lParam) == btnAllPrograms && HIWORD(wParam) == BN_CLICKED)
-            btnAllProgramsClick();
-        else if (reinterpret_cast<HWND>(lParam) == btnCancelSearch && HIWORD(wParam) == BN_CLICKED)
-            btnCancelSearchClick();
-        else if (reinterpret_cast<HWND>(lParam) == edtSearch && HIWORD(wParam) == EN_SETFOCUS)
-            edtSearchEnter();
-        else if (reinterpret_cast<HWND>(lParam) == edtSearch && HIWORD(wParam) == EN_CHANGE)
-            edtSearchChange();
+        // Each control reports its own notifications as its events.
+        if (TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam)))
+            control->Command(HIWORD(wParam));
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item.hwndItem == btnAllPrograms) {
-            DrawAllProgramsButton(item);
-            return TRUE;
-        }
-        return FALSE;
+        TControl* control = TControl::FromHandle(item.hwndItem);
+        return control && control->Draw(item) ? TRUE : FALSE;
     }
     case WM_CTLCOLOREDIT:
-        if (reinterpret_cast<HWND>(lParam) == edtSearch) {
-            ::SetTextColor(reinterpret_cast<HDC>(wParam), searchTextColour);
-            ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOW));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
-        }
+        if (TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam)))
+            if (HBRUSH brush = control->Colours(reinterpret_cast<HDC>(wParam)))
+                return reinterpret_cast<LRESULT>(brush);
         return DefaultHandling(message, wParam, lParam);
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -349,7 +291,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ::ScreenToClient(handle(), &cursor);
-        if (reinterpret_cast<HWND>(wParam) == handle() && OverSideStripPicture(cursor)) {
+        if (reinterpret_cast<HWND>(wParam) == handle() && sideStrip.Over(LayOutMenu(LayoutInput()), cursor)) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             return TRUE;
         }
@@ -357,20 +299,21 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != handle())
-            CancelRowDrag();
+            rowDrag.Cancel();
         return 0;
     case WM_LBUTTONDOWN:
-        SideStripMouseDown(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        sideStrip.MouseDown(LayOutMenu(LayoutInput()),
+                            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;
     case WM_LBUTTONUP: {
         const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (dragSource) {
+        if (rowDrag.Active()) {
             POINT screen = at;
             ::ClientToScreen(handle(), &screen);
-            EndRowDrag(screen);
+            rowDrag.Drop(screen);
             return 0;
         }
-        SideStripMouseUp(at);
+        sideStrip.MouseUp(LayOutMenu(LayoutInput()), at);
         return 0;
     }
     case WM_TIMER:
@@ -378,28 +321,23 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             tmrDelayInitTimer();
         else if (wParam == tmrForegroundChecker)
             tmrForegroundCheckerTimer();
-        else if (wParam == tmrSearchDelay)
-            tmrSearchDelayTimer();
         return 0;
     case WM_SEARCH_CORPUS_READY:
-        SearchCorpusReady();
+        search.CorpusReady(Shown);
         return 0;
     case WM_ICONS_EXTRACTED:
-        if (iconCache.IsHandOver(lParam))
-            IconsExtracted(*reinterpret_cast<const TIconCache::TIconHandOver*>(lParam));
+        iconCache.TakeHandOver(lParam);
         return 0;
     case WM_START_MENU_SCANNED:
-        // The scan's thread posts this; with no scan under way it comes from someone else.
-        if (startMenuScan.Running())
-            StartMenuScanned();
+        allPrograms.ScanEnded();
         return 0;
     case WM_FILL_ALL_PROGRAMS:
         if (lParam == MessageMarker)
-            ContinueAllProgramsFill();
+            allPrograms.ContinueFill();
         return 0;
     case WM_PRELOAD_ICONS:
         if (lParam == MessageMarker)
-            ContinuePreloadingIcons();
+            allPrograms.ContinuePreloadingIcons();
         return 0;
     case WM_PIN_PATH:
         if (lParam == MessageMarker)
@@ -407,7 +345,11 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TOGGLE_MENU:
         if (lParam == MessageMarker)
-            ToggleMenu();
+            Request(TMenuRequest::Toggle);
+        return 0;
+    case WM_MENU_REQUEST:
+        if (lParam == MessageMarker && wParam <= static_cast<WPARAM>(TMenuRequest::Hide))
+            Request(static_cast<TMenuRequest>(wParam));
         return 0;
     case WM_OPEN_START_SCREEN:
         // The default window procedure answers SC_TASKLIST by opening the Windows Start screen.

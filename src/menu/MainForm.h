@@ -2,19 +2,26 @@
 
 #include "catalog/CatalogViews.h"
 #include "catalog/FavoritesWatch.h"
-#include "catalog/StartMenuItems.h"
+#include "catalog/Search.h"
+#include "menu/AllProgramsView.h"
+#include "menu/Controls.h"
+#include "menu/FavoritesView.h"
 #include "menu/IconCache.h"
 #include "menu/Layout.h"
 #include "menu/MenuSeams.h"
+#include "menu/PowerMenu.h"
+#include "menu/RecentView.h"
 #include "menu/RightMenu.h"
-#include "menu/TreeList.h"
+#include "menu/SearchView.h"
+#include "menu/SideStrip.h"
+#include "menu/Views.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
 #include "resources/Pictures.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace halvex {
@@ -23,29 +30,21 @@ namespace halvex {
 // taskbar, hides itself again as soon as the user turns to another window, and answers the private
 // messages of the hook thread and of "/pin" processes.
 //
-// The window is made of components: four tree lists in the left column, the right column, and the
-// buttons. Each reports what the user did as named events, which CreateControls wires to the
-// handlers below, named after the control and the event.
+// The window is made of components, and keeps their creation, the menu's visibility, the layout and
+// the wiring between them: the four views of the left column (favorites, recent programs, All
+// Programs, search), the All Programs / Back button, the side strip, the right column and its power
+// menu. Each component reports what the user did as a few named events.
 //
-//   MainForm.cpp            creation and destruction, the window's messages
-//   MenuVisibility.cpp      show, hide, placement, the foreground watch
-//   LeftColumn.cpp          the left column's controls, the views, the side strip, window-level keys
-//   FavoritesAndRecent.cpp  the favorites and recent lists, and dragging rows between them
-//   AllPrograms.cpp         the All Programs tree
-//   RightColumn.cpp         the right column's places, user picture and width
-//   PowerMenu.cpp           the shutdown button and the power menu
-//   SearchView.cpp          the search box, typing anywhere, and the search results
-//   Icons.cpp               the rows' icons: the cache's image lists, its warm-up and hand-over
+//   MainForm.cpp        creation and destruction, the window's messages, the catalog's refreshes
+//   MenuVisibility.cpp  show, hide, placement, the foreground watch
+//   LeftColumn.cpp      the components and their wiring, the layout, the views, window-level keys
+//   RightColumn.cpp     the right column's places, user picture and width
 class TMainForm final : public Window {
 public:
     static constexpr int DefaultWidth = 401;
     static constexpr int DefaultHeight = 523;
 
-    explicit TMainForm(TMenuSeams given = {}) : seams(given)
-    {
-        if (seams.power)
-            shutdown.emplace(*seams.power);
-    }
+    explicit TMainForm(TMenuSeams given = {}) : seams(given), powerMenu(given.power) {}
 
     // Creates the native window and starts the menu's pieces; the window stays hidden. False when
     // Windows refused to create it.
@@ -55,6 +54,12 @@ public:
     // hidden and minimised until the user opens the menu.
     void ShowAtStart();
     void HideAtStart();
+
+    // What the start button, the hooks (the Windows keys and the hot corner) and the side strip ask of
+    // the menu's visibility. All of them come through here, so that one asking while a show or hide
+    // is under way waits for it to complete.
+    enum class TMenuRequest : WPARAM { Toggle = 0, Show = 1, Hide = 2 };
+    void Request(TMenuRequest request);
 
     void ShowMenu();
     void HideMenu();
@@ -75,9 +80,6 @@ public:
     void UpdateView();
     void FillFavorites();
     void FillRecent();
-    // Fills All Programs from a scanned tree, which becomes the current one. A large tree is filled
-    // over several messages; AllProgramsFilled follows the last.
-    void FillAllPrograms(std::unique_ptr<TStartMenuList> tree);
     // The change monitor's refresh: the Start Menu scanned again, then the lists and the search's
     // Start Menu.
     void RefreshAfterChange();
@@ -92,18 +94,13 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2, tmrSearchDelay = 3 };
+    enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2 };
 
     // MainForm.cpp
     // False when a part of the window could not be made: the window is then not created.
     [[nodiscard]] bool FormCreate();
     void FormDestroy();
     void tmrDelayInitTimer();
-    // A scan of the Start Menu has ended: All Programs is filled, and what waited for it follows (the
-    // rest of a change refresh, the icons of the delayed start).
-    // Starts a scan of the Start Menu, whose end StartMenuScanned handles.
-    void ScanStartMenu();
-    void StartMenuScanned();
     // All Programs shows the new tree: what waited for it follows (the rest of a change refresh, the
     // icons of the delayed start).
     void AllProgramsFilled();
@@ -111,16 +108,14 @@ private:
     void PinPathFromAtom(WPARAM atomNumber);
     // A pin toggled now, or once no popup menu is open on a row any more.
     void TogglePinOrHold(const std::wstring& path);
-    // Shows a row's popup menu. Its modal loop serves messages: whatever would refill a list
-    // meanwhile (a pin from another process, a change of the favorites or of the Start Menu, the next
-    // slice of All Programs) waits until the popup has closed, so that no row goes from under it.
-    void WithPopupOpen(const std::function<void()>& show);
+    // The last popup menu on a row has closed: the work that waited for it.
     void RunHeldWork();
 
     // MenuVisibility.cpp
     void tmrForegroundCheckerTimer();
     void StartForegroundWatch();
     void StopForegroundWatch();
+    // The hooks' toggle: shows the hidden menu, or hides the shown one while keeping its view.
     void ToggleMenu();
     void StopPanning();
     // Notes the window in front, to give it the foreground back when the menu hides; never one of
@@ -136,10 +131,6 @@ private:
     // LeftColumn.cpp
     [[nodiscard]] bool CreateControls();
     void WireEvents();
-    // Visible and enabled on a visible window.
-    [[nodiscard]] static bool CanTakeFocus(HWND control) noexcept;
-    // Ctrl+Shift held with Enter or a click runs the program as administrator.
-    [[nodiscard]] static TLaunchVerb VerbOfActivation() noexcept;
     [[nodiscard]] TLayoutInput LayoutInput() const;
     // The favorite rows the window's height counts on the primary monitor as it is now.
     [[nodiscard]] int CountedFavoritesRows() const;
@@ -147,189 +138,57 @@ private:
     void SetViewVisibility();
     void PaintWindow(HDC dc);
     void DrawAllProgramsButton(const DRAWITEMSTRUCT& item);
-    void SideStripMouseDown(POINT client);
-    void SideStripMouseUp(POINT client);
-    [[nodiscard]] bool OverSideStripPicture(POINT client) const;
-    void btnAllProgramsClick();
-    void imgWin8MenuClick();
-    void imgLabelClick();
-
-    // FavoritesAndRecent.cpp
-    void vstFavoritesNodeClick(const TNodeClick& click);
-    void vstFavoritesKeyDown(WORD key);
-    void vstFavoritesDragDrop(TTreeList& source, HTREEITEM dragged, POINT screen);
-    void vstFavoritesGetPopupMenu(HTREEITEM row, POINT screen);
-    std::wstring vstFavoritesGetText(const TNodeData& node) const;
-    int vstFavoritesGetImageIndex(const TNodeData& node);
-    void vstRecentNodeClick(const TNodeClick& click);
-    void vstRecentKeyDown(WORD key);
-    void vstRecentDragDrop(TTreeList& source, HTREEITEM dragged, POINT screen);
-    void vstRecentGetPopupMenu(HTREEITEM row, POINT screen);
-    std::wstring vstRecentGetText(const TNodeData& node) const;
-    int vstRecentGetImageIndex(const TNodeData& node);
-    // Drag and drop between the favorites and recent lists; the window holds the capture meanwhile.
-    void BeginRowDrag(TTreeList& source, HTREEITEM row);
-    void EndRowDrag(POINT screen);
-    void CancelRowDrag();
-    void ForgetDraggedRow(const TTreeList& list, HTREEITEM row);
+    void SwitchView(TViewMode view);
+    void LeaveSearchView();
+    // The side strip's captions: the system's own Start screen, and the vendor's home page.
+    void OpenStartScreen();
+    void OpenHomePage();
 
     // RightColumn.cpp
     void FillRightColumn();
     void SizeRightColumn();
     void LoadAccountPicture();
-    void lvRightMenuSelectItem(const TRightMenuItem& entry);
-    void imgAvatarClick();
-
-    // SearchView.cpp
-    void edtSearchEnter();
-    void edtSearchKeyDown(WPARAM key);
-    void edtSearchKeyUp();
-    void edtSearchChange();
-    void ArmSearchDelay();
-    // The menu's own text in the box (the placeholder, or none), which starts no search.
-    void SetSearchText(const wchar_t* text);
-    void LeaveSearchPlaceholderState();
-    // Typing anywhere: a letter or digit moves the focus into the search box, where it is to be typed.
-    // True when it did.
-    bool TypeIntoSearchBox(WPARAM key);
-    void tmrSearchDelayTimer();
-    static LRESULT CALLBACK SearchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                          DWORD_PTR data) noexcept;
-    void FillSearchResults();
-    // This pass's header row for a source, made on first use; null for a source outside 1 to 5.
-    HTREEITEM GetSearchGroup(int source);
-    void SearchCorpusReady();
-    void LeaveSearchView();
-    void btnCancelSearchClick();
-    [[nodiscard]] bool InSearchPlaceholderState() const;
-    void vstSearchNodeClick(const TNodeClick& click);
-    void vstSearchKeyDown(WORD key);
-    void vstSearchGetPopupMenu(HTREEITEM row, POINT screen);
-    std::wstring vstSearchGetText(const TNodeData& node) const;
-    int vstSearchGetImageIndex(const TNodeData& node);
-
-    // PowerMenu.cpp
-    void pbShutdownMouseDown(const TRightMenu::TShutdownPress& press);
-    // Makes the power menu as it shows now: Sleep and Hibernate only where Windows allows them.
-    [[nodiscard]] UniqueMenu pmShutdownPopup();
-    void Switchuser1Click();
-    void Signout1Click();
-    void Lock1Click();
-    void Restart1Click();
-    void Sleep1Click();
-    void Hibernate1Click();
-    void Closeprogram1Click();
-
-    // Icons.cpp
-    void CreateIconCache();
-    // The favorites' and recent rows' icons, extracted before the menu first opens.
-    void WarmUpIcons();
-    // The worker's results for one request: stored, and the requesting row repainted.
-    void IconsExtracted(const TIconCache::TIconHandOver& handOver);
-    // A row's index in the big or the small images: from the cache, or a placeholder while the
-    // cache asks the worker for it.
-    int BigIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path);
-    int SmallIconOf(TTreeList& list, const TNodeData& node, const std::wstring& path, const std::wstring& key,
-                    const SharedIdList& idList);
-
-    // AllPrograms.cpp
-    void vstStartMenuNodeClick(const TNodeClick& click);
-    void vstStartMenuKeyDown(WORD key);
-    void vstStartMenuGetPopupMenu(HTREEITEM row, POINT screen);
-    std::wstring vstStartMenuGetText(const TNodeData& node) const;
-    int vstStartMenuGetImageIndex(const TNodeData& node);
-    // Asks for the icons of All Programs' top-level rows before the user first opens it, a slice at a
-    // time in posted messages, so that the menu keeps answering meanwhile.
-    void PreloadStartMenuIcons();
-    void ContinuePreloadingIcons();
-    void ContinueAllProgramsFill();
+    void RightMenuItemSelected(const TRightMenuItem& entry);
+    void AvatarClicked();
 
     TMenuSeams seams;
-    // The power actions, when the program gave the window a power seam.
-    std::optional<TShutdown> shutdown;
+
+    // What the views share: the search corpus, the rows' icons (whose worker also builds the corpus,
+    // so it is declared after it), the hold of the lists while a popup menu is open, and a row's drag.
+    TSearchCorpus searchCorpus;
+    TIconCache iconCache;
+    TPopupHold popups;
+    TRowDrag rowDrag;
 
     // The left column.
     TViewMode ViewMode = TViewMode::Default;
-    TTreeList vstFavorites;
-    TTreeList vstRecent;
-    TTreeList vstStartMenu;
-    TTreeList vstSearch;
-    HWND btnAllPrograms = nullptr;
-    HWND edtSearch = nullptr;
-    HWND btnCancelSearch = nullptr;
-    // The search box's text colour: the grey of the placeholder, or the window text's once the user
-    // types. The placeholder state is told by this colour, not by the text.
-    COLORREF searchTextColour = ::GetSysColor(COLOR_GRAYTEXT);
-    // The search delay is armed by changes of the box's text and key releases in it; arming it again
-    // does not restart it.
-    bool searchDelayArmed = false;
-    // The menu itself is setting the box's text (SetSearchText).
-    bool settingSearchText = false;
-    // The text whose results the search view shows.
-    std::wstring shownQuery;
-    // A search pass is running; a tick that comes meanwhile waits for a later one.
-    bool SearchBusy = false;
-    // A query came before the search corpus was built; it is answered when the corpus is ready.
-    bool searchWaitsForCorpus = false;
-    // This pass's header rows, per source.
-    HTREEITEM searchGroups[SearchSourceCount] = {};
-    TSearchCorpus searchCorpus;
-    // The rows' icons; its worker also builds the search corpus, so it is declared after it.
-    TIconCache iconCache;
-    int favoritesRows = 0;
-    // The side strip's two pictures; where they stand comes from the layout.
-    Picture imgWin8MenuPicture;
-    Picture imgLabelPicture;
+    TFavoritesView favorites{iconCache, popups, rowDrag};
+    TRecentView recent{iconCache, popups, rowDrag};
+    TAllProgramsView allPrograms{iconCache, popups};
+    TSearchView search{iconCache, popups, searchCorpus};
+    TButton btnAllPrograms;
     // The All Programs / Back button's glyphs: pointing left (Back) and right (All Programs).
     Picture imgArrow1;
     Picture imgArrow2;
-    // The side-strip picture on which the left button went down: a click is a press and a release
-    // on the same picture.
-    enum class SideStripPicture { None, Win8Menu, Label } pressedSideStripPicture = SideStripPicture::None;
-    // Counts the fills of the All Programs tree, so that a walk over its rows notices a refill.
-    unsigned startMenuGeneration = 0;
-    TStartMenuScan startMenuScan;
-    // A fill of All Programs under way, slice by slice.
-    struct TAllProgramsFill {
-        struct Level {
-            const TStartMenuList* entries;
-            size_t next;
-            HTREEITEM parent;
-        };
-        bool active = false;
-        std::vector<HTREEITEM> oldRows;    // top-level rows still to go, the last one first
-        std::vector<Level> pending;        // where the adding goes on, depth first
-        // Trees whose entries rows may still refer to; released once those rows are gone.
-        std::vector<std::unique_ptr<TStartMenuList>> retiredTrees;
-    } allProgramsFill;
-    // The icon preload under way: the next top-level row, in the rows of this Start Menu generation.
-    struct {
-        HTREEITEM next = nullptr;
-        unsigned generation = 0;
-    } iconPreload;
-    // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
-    bool delayedStartPending = false;
-    bool refreshPending = false;
-    bool threadsLeftRunning_ = false;
-    // Popup menus open on rows, and the work held until they have closed.
-    int popupsOpen = 0;
-    struct THeldWork {
-        std::vector<std::wstring> pins;
-        bool refresh = false;
-        bool scanned = false;
-        bool fill = false;
-    } held;
+    TSideStrip sideStrip;
 
-    // The right column.
+    // The right column and its power menu.
     TRightMenu pnlRight;
-
-    // A row drag: the list it started from and the row dragged, while it is on.
-    TTreeList* dragSource = nullptr;
-    HTREEITEM draggedRow = nullptr;
+    TPowerMenu powerMenu;
 
     UniqueFont font;
     UniqueFont largerFont;
     UniqueFont placeholderFont;
+
+    // What waits for the scan under way: the delayed start's icons, a change refresh's other steps.
+    bool delayedStartPending = false;
+    bool refreshPending = false;
+    bool threadsLeftRunning_ = false;
+    // The work held while a popup menu is open on a row.
+    struct THeldWork {
+        std::vector<std::wstring> pins;
+        bool refresh = false;
+    } held;
 
     // The stores call back into the window while it lives.
     std::optional<CatalogViewRegistration> catalogViews;
@@ -341,7 +200,7 @@ private:
     bool Shown = false;
     // A show or hide is under way. Showing and hiding make Windows talk to other threads (the taskbar
     // holding the start button, the window given the foreground), and a message sent to the menu from
-    // another thread is served inside that wait; a toggle that comes then waits for its turn.
+    // another thread is served inside that wait; a request that comes then waits for its turn.
     bool changingVisibility = false;
     // The window that had the foreground when the menu was last shown or placed, given the foreground
     // back when Escape or the toggle hides the menu.

@@ -80,7 +80,7 @@ void TMainForm::ShowMenu()
 
 void TMainForm::StopPanning()
 {
-    for (TTreeList* list : {&vstFavorites, &vstRecent, &vstStartMenu, &vstSearch})
+    for (TTreeList* list : {&favorites.List(), &recent.List(), &allPrograms.List(), &search.List()})
         list->StopPanning();
 }
 
@@ -89,8 +89,7 @@ void TMainForm::HideMenu()
     const TVisibilityChange change(changingVisibility);
     StopForegroundWatch();
     // A search typed a moment ago must not run on the hidden menu and open it in the search view.
-    ::KillTimer(handle(), tmrSearchDelay);
-    searchDelayArmed = false;
+    search.CancelDelay();
     StopPanning();
     ::ShowWindow(handle(), SW_HIDE);
     Shown = false;
@@ -250,15 +249,24 @@ void TMainForm::tmrForegroundCheckerTimer()
     HideMenu();
 }
 
-void TMainForm::ToggleMenu()
+void TMainForm::Request(TMenuRequest request)
 {
-    // Sent while the menu is being shown or hidden, the toggle would judge a state that is half made:
+    // Sent while the menu is being shown or hidden, a request would judge a state that is half made:
     // Escape's hide has the window off the screen but not yet recorded as hidden, and the toggle that
     // should bring it back would hide it again. It comes back once the change is complete.
     if (changingVisibility) {
-        ::PostMessageW(handle(), WM_TOGGLE_MENU, 0, MessageMarker);
+        ::PostMessageW(handle(), WM_MENU_REQUEST, static_cast<WPARAM>(request), MessageMarker);
         return;
     }
+    switch (request) {
+    case TMenuRequest::Toggle: ToggleMenu(); break;
+    case TMenuRequest::Show: ShowMenu(); break;
+    case TMenuRequest::Hide: HideMenu(); break;
+    }
+}
+
+void TMainForm::ToggleMenu()
+{
     const TVisibilityChange change(changingVisibility);
     if (!Shown) {
         ShowMenu();

@@ -1,8 +1,4 @@
-// The shutdown button and its power menu. A press on the button's left part shuts down at once and
-// leaves the menu as it is; the arrow opens the power menu below the button's middle, whose actions
-// hide the menu once they are done, except "Close program", which ends the program.
-
-#include "menu/MainForm.h"
+#include "menu/PowerMenu.h"
 
 #include "platform/Logger.h"
 
@@ -23,14 +19,14 @@ enum PowerMenuItem : UINT {
 
 } // namespace
 
-void TMainForm::pbShutdownMouseDown(const TRightMenu::TShutdownPress& press)
+void TPowerMenu::Press(const TRightMenu::TShutdownPress& press, HWND owner)
 {
     if (!press.onArrow) {
-        if (shutdown)
-            shutdown->ShutdownComputer();
+        if (shutdown_)
+            shutdown_->ShutdownComputer();
         return;
     }
-    UniqueMenu menu = pmShutdownPopup();
+    UniqueMenu menu = MakeMenu();
     if (!menu)
         return;
     // The command comes back rather than as WM_COMMAND, so that it is carried out here, after the
@@ -38,25 +34,16 @@ void TMainForm::pbShutdownMouseDown(const TRightMenu::TShutdownPress& press)
     const auto chosen = static_cast<UINT>(::TrackPopupMenu(menu.get(),
                                                            TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD |
                                                                TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                                           press.menuCorner.x, press.menuCorner.y, 0, handle(),
+                                                           press.menuCorner.x, press.menuCorner.y, 0, owner,
                                                            nullptr));
-    switch (chosen) {
-    case SwitchUserItem: Switchuser1Click(); break;
-    case SignOutItem: Signout1Click(); break;
-    case LockItem: Lock1Click(); break;
-    case RestartItem: Restart1Click(); break;
-    case SleepItem: Sleep1Click(); break;
-    case HibernateItem: Hibernate1Click(); break;
-    case CloseProgramItem: Closeprogram1Click(); break;
-    default: break;
-    }
+    Carry(chosen);
 }
 
-UniqueMenu TMainForm::pmShutdownPopup()
+UniqueMenu TPowerMenu::MakeMenu()
 {
     UniqueMenu menu(::CreatePopupMenu());
     if (!menu) {
-        Log(L"MainForm.pmShutdownPopup: the power menu could not be made");
+        Log(L"PowerMenu: the power menu could not be made");
         return menu;
     }
     auto add = [&](UINT id, const wchar_t* caption) {
@@ -68,58 +55,40 @@ UniqueMenu TMainForm::pmShutdownPopup()
     add(NoItem, nullptr);
     add(RestartItem, L"Restart");
     add(NoItem, nullptr);
-    if (shutdown && shutdown->IsSuspendAllowed())
+    if (shutdown_ && shutdown_->IsSuspendAllowed())
         add(SleepItem, L"Sleep");
-    if (shutdown && shutdown->IsHibernateAllowed())
+    if (shutdown_ && shutdown_->IsHibernateAllowed())
         add(HibernateItem, L"Hibernate");
     add(NoItem, nullptr);
     add(CloseProgramItem, L"Close program");
     return menu;
 }
 
-void TMainForm::Switchuser1Click()
+void TPowerMenu::Carry(UINT chosen)
 {
-    if (shutdown)
-        shutdown->SwitchUser();
-    HideMenu();
+    if (chosen == NoItem)
+        return;
+    if (chosen == CloseProgramItem) {
+        // The whole teardown runs: the window is destroyed, and the message loop ends.
+        if (OnCloseProgram)
+            OnCloseProgram();
+        return;
+    }
+    if (shutdown_) {
+        switch (chosen) {
+        case SwitchUserItem: shutdown_->SwitchUser(); break;
+        case SignOutItem: shutdown_->SignOut(); break;
+        case LockItem: shutdown_->LockComputer(); break;
+        case RestartItem: shutdown_->RestartComputer(); break;
+        case SleepItem: shutdown_->SleepComputer(); break;
+        case HibernateItem: shutdown_->HibernateComputer(); break;
+        default: return;
+        }
+    } else if (chosen > CloseProgramItem) {
+        return;
+    }
+    if (OnActionDone)
+        OnActionDone();
 }
-
-void TMainForm::Signout1Click()
-{
-    if (shutdown)
-        shutdown->SignOut();
-    HideMenu();
-}
-
-void TMainForm::Lock1Click()
-{
-    if (shutdown)
-        shutdown->LockComputer();
-    HideMenu();
-}
-
-void TMainForm::Restart1Click()
-{
-    if (shutdown)
-        shutdown->RestartComputer();
-    HideMenu();
-}
-
-void TMainForm::Sleep1Click()
-{
-    if (shutdown)
-        shutdown->SleepComputer();
-    HideMenu();
-}
-
-void TMainForm::Hibernate1Click()
-{
-    if (shutdown)
-        shutdown->HibernateComputer();
-    HideMenu();
-}
-
-// The whole teardown runs: the window is destroyed with Closing set, and the message loop ends.
-void TMainForm::Closeprogram1Click() { CloseProgram(); }
 
 } // namespace halvex

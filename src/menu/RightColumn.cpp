@@ -51,7 +51,7 @@ void TMainForm::LoadAccountPicture()
         Log(L"MainForm.LoadAccountPicture: not a picture: " + path);
 }
 
-void TMainForm::lvRightMenuSelectItem(const TRightMenuItem& entry)
+void TMainForm::RightMenuItemSelected(const TRightMenuItem& entry)
 {
     // Options and About open beside the menu; every other entry hides it once its target is opened.
     switch (ActivateRightMenuItem(entry)) {
@@ -69,13 +69,13 @@ void TMainForm::lvRightMenuSelectItem(const TRightMenuItem& entry)
     }
 }
 
-void TMainForm::imgAvatarClick()
+void TMainForm::AvatarClicked()
 {
     const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
         nullptr, L"open", SystemProgramPath(L"control.exe").c_str(), L"/name Microsoft.UserAccounts", nullptr,
         SW_SHOWNORMAL));
     if (result <= 32)
-        Log(L"MainForm.imgAvatarClick: the user accounts could not be opened (" + std::to_wstring(result) + L")");
+        Log(L"MainForm.AvatarClicked: the user accounts could not be opened (" + std::to_wstring(result) + L")");
     HideMenu();
 }
 

@@ -1,67 +1,167 @@
-// The search box and the search results. Typing anywhere in the menu moves the keystroke into the
-// box; 300 ms after the box's text changes (typed, pasted, or committed by an input method) or a key
-// is released there, the window switches to the search view and shows the results under one header
-// row per source. Escape, the cancel button and hiding the menu lead back to the default view.
+#include "menu/SearchView.h"
 
-#include "menu/MainForm.h"
-
+#include "menu/Layout.h"
 #include "platform/ContextMenu.h"
 #include "platform/Logger.h"
+
+#include <commctrl.h>
+
+#include <utility>
 
 namespace halvex {
 
 namespace {
 
 constexpr UINT SearchDelayMs = 300;
-
-std::wstring WindowText(HWND window)
-{
-    const int length = ::GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), length + 1)));
-    return text;
-}
+constexpr UINT_PTR BoxSubclassId = 1;
+constexpr wchar_t Placeholder[] = L"Search programs and files";
 
 bool KeyHeld(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
 } // namespace
 
-bool TMainForm::InSearchPlaceholderState() const { return searchTextColour != ::GetSysColor(COLOR_WINDOWTEXT); }
+bool TSearchView::Create(HWND parent, const Fonts& fonts)
+{
+    fonts_ = fonts;
+    if (!list_.Create(parent, {L"Search results", SmallRowHeight, 16, true, false}, fonts.list) ||
+        !box_.Create(parent, Placeholder, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, fonts.placeholder) ||
+        !cancel_.Create(parent, L"\u00D7", WS_TABSTOP | BS_FLAT, fonts.list))
+        return false;
+    box_.SetTextColour(::GetSysColor(COLOR_GRAYTEXT));
+    ::SetWindowSubclass(box_.handle(), BoxProc, BoxSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    box_.OnFocus = [this] { BoxFocused(); };
+    box_.OnChange = [this] { BoxChanged(); };
+    cancel_.OnClick = [this] {
+        if (showing_ && OnCancel)
+            OnCancel();
+    };
 
-void TMainForm::SetSearchText(const wchar_t* text)
+    icons_.ServeSmallImages(list_);
+    list_.OnNodeClick = [this](const TNodeClick& click) { NodeClick(click); };
+    list_.OnKeyDown = [this](WORD key) { KeyDown(key); };
+    list_.OnGetPopupMenu = [this](HTREEITEM row, POINT screen) {
+        popups_.Run([&] { ShowPopupMenu(row, screen); });
+    };
+    list_.OnGetText = [](const TNodeData& node) { return node.SearchItem ? node.SearchItem->Name : node.GroupCaption; };
+    list_.OnGetImageIndex = [this](const TNodeData& node) { return ImageIndex(node); };
+    return true;
+}
+
+LRESULT CALLBACK TSearchView::BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR self) noexcept
+{
+    auto& view = *reinterpret_cast<TSearchView*>(self);
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == DelayTimer) {
+            try {
+                view.FillResults();
+            } catch (...) {
+                Log(L"SearchView: the search pass failed");
+            }
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        // A click that pairs with an earlier one (the box clicked, Escape, the box clicked again) comes
+        // as a double-click, on which the edit control selects a word without taking the focus.
+        if (::GetFocus() != box)
+            ::SetFocus(box);
+        break;
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(box, BoxProc, BoxSubclassId);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+void TSearchView::SetShowing(bool showing)
+{
+    showing_ = showing;
+    list_.SetVisible(showing);
+    cancel_.SetVisible(showing);
+}
+
+void TSearchView::FocusBox()
+{
+    if (box_.CanTakeFocus())
+        ::SetFocus(box_.handle());
+}
+
+void TSearchView::ShowPlaceholder()
+{
+    box_.SetTextColour(::GetSysColor(COLOR_GRAYTEXT));
+    box_.SetFont(fonts_.placeholder, true);
+    SetText(Placeholder);
+}
+
+void TSearchView::Leave()
+{
+    CancelDelay();
+    SetText(L"");
+}
+
+void TSearchView::CancelDelay()
+{
+    ::KillTimer(box_.handle(), DelayTimer);
+    delayArmed_ = false;
+}
+
+bool TSearchView::InPlaceholderState() const { return box_.TextColour() != ::GetSysColor(COLOR_WINDOWTEXT); }
+
+void TSearchView::SetText(const wchar_t* text)
 {
     // The box reports this change like the user's own; the menu's own text is no query.
-    const bool wasSetting = std::exchange(settingSearchText, true);
-    ::SetWindowTextW(edtSearch, text);
-    settingSearchText = wasSetting;
+    const bool wasSetting = std::exchange(settingText_, true);
+    box_.SetText(text);
+    settingText_ = wasSetting;
 }
 
-void TMainForm::LeaveSearchPlaceholderState()
+void TSearchView::LeavePlaceholderState()
 {
-    searchTextColour = ::GetSysColor(COLOR_WINDOWTEXT);
-    ::SendMessageW(edtSearch, WM_SETFONT, reinterpret_cast<WPARAM>(largerFont.get()), TRUE);
+    box_.SetTextColour(::GetSysColor(COLOR_WINDOWTEXT));
+    box_.SetFont(fonts_.query, true);
 }
 
-void TMainForm::edtSearchEnter()
+void TSearchView::BoxFocused()
 {
-    if (!InSearchPlaceholderState())
+    if (!InPlaceholderState())
         return;
-    SetSearchText(L"");
-    LeaveSearchPlaceholderState();
+    SetText(L"");
+    LeavePlaceholderState();
 }
 
-void TMainForm::edtSearchChange()
+void TSearchView::BoxChanged()
 {
-    if (settingSearchText)
+    if (settingText_)
         return;
     // Text that came without the focus (pasted or set from outside) replaced the placeholder: it is
     // the user's query now and shows as such.
-    if (InSearchPlaceholderState())
-        LeaveSearchPlaceholderState();
-    ArmSearchDelay();
+    if (InPlaceholderState())
+        LeavePlaceholderState();
+    ArmDelay();
 }
 
-bool TMainForm::TypeIntoSearchBox(WPARAM key)
+void TSearchView::PreviewKey(MSG& msg)
+{
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) {
+        if (msg.hwnd == box_.handle())
+            KeyUpInBox();
+        return;
+    }
+    if (msg.message != WM_KEYDOWN)
+        return;
+    // A letter or digit typed while another control has the focus is the box's from now on: the key
+    // goes on to the box itself, ahead of any key typed after it.
+    if (TypeIntoBox(msg.wParam))
+        msg.hwnd = box_.handle();
+    if (msg.hwnd == box_.handle())
+        KeyDownInBox(msg.wParam);
+}
+
+bool TSearchView::TypeIntoBox(WPARAM key)
 {
     // Letters and digits only, without Shift, Ctrl or Alt; never the F-keys, nor the browser, volume,
     // media and launch keys, whose codes are letters too.
@@ -71,98 +171,92 @@ bool TMainForm::TypeIntoSearchBox(WPARAM key)
         return false;
     if ((key >= VK_F1 && key <= VK_F12) || (key >= VK_BROWSER_BACK && key <= VK_LAUNCH_APP2))
         return false;
-    if (!CanTakeFocus(edtSearch) || ::GetFocus() == edtSearch)
+    if (!box_.CanTakeFocus() || ::GetFocus() == box_.handle())
         return false;
     // The press is handed on to the box rather than sent to the system once more: a key sent again
     // would come after the keys typed since, and a quick "note" would arrive as "oten".
-    ::SetFocus(edtSearch);
+    ::SetFocus(box_.handle());
     return true;
 }
 
-void TMainForm::edtSearchKeyUp()
+void TSearchView::KeyUpInBox()
 {
     // A typed key has already armed the delay through the text's change, and its release often comes
     // after the pass: the results shown are those of this text, and are not searched for again.
-    if (ViewMode == TViewMode::Search && WindowText(edtSearch) == shownQuery)
+    if (showing_ && box_.Text() == shownQuery_)
         return;
-    ArmSearchDelay();
+    ArmDelay();
 }
 
-void TMainForm::ArmSearchDelay()
+void TSearchView::ArmDelay()
 {
     // Further changes and releases do not postpone a pass that is already due.
-    if (searchDelayArmed)
+    if (delayArmed_)
         return;
-    searchDelayArmed = ::SetTimer(handle(), tmrSearchDelay, SearchDelayMs, nullptr) != 0;
-    if (searchDelayArmed)
+    delayArmed_ = ::SetTimer(box_.handle(), DelayTimer, SearchDelayMs, nullptr) != 0;
+    if (delayArmed_)
         Log(L"Search: the delay starts");
 }
 
-void TMainForm::edtSearchKeyDown(WPARAM key)
+void TSearchView::KeyDownInBox(WPARAM key)
 {
-    if (ViewMode != TViewMode::Search || (key != VK_DOWN && key != VK_UP))
+    if (!showing_ || (key != VK_DOWN && key != VK_UP))
         return;
-    if (!vstSearch.CanTakeFocus())
+    if (!list_.CanTakeFocus())
         return;
     // The tree view would select its first row, a header, on taking the focus with nothing selected.
-    vstSearch.FocusWithoutSelection();
-    if (vstSearch.Selection())
+    list_.FocusWithoutSelection();
+    if (list_.Selection())
         return;
     if (key == VK_DOWN) {
         // The first result of the first group.
-        if (HTREEITEM first = vstSearch.FirstChild(vstSearch.FirstRow()))
-            vstSearch.FocusRow(first);
+        if (HTREEITEM first = list_.FirstChild(list_.FirstRow()))
+            list_.FocusRow(first);
     } else {
         // The last result of the last group.
-        HTREEITEM lastGroup = vstSearch.LastTopLevelRow();
-        HTREEITEM last = lastGroup ? vstSearch.LastChild(lastGroup) : nullptr;
+        HTREEITEM lastGroup = list_.LastTopLevelRow();
+        HTREEITEM last = lastGroup ? list_.LastChild(lastGroup) : nullptr;
         if (!last)
             last = lastGroup;
         if (last) {
-            vstSearch.FocusRow(last);
-            vstSearch.ScrollIntoView(last);
+            list_.FocusRow(last);
+            list_.ScrollIntoView(last);
         }
     }
 }
 
-void TMainForm::tmrSearchDelayTimer() { FillSearchResults(); }
-
-HTREEITEM TMainForm::GetSearchGroup(int source)
+HTREEITEM TSearchView::GroupRow(int source)
 {
     const wchar_t* caption = SearchGroupCaption(source);
     if (!caption)
         return nullptr;
-    HTREEITEM& group = searchGroups[source - 1];
+    HTREEITEM& group = groups_[source - 1];
     if (!group) {
-        TNodeData& node = vstSearch.NewNode();
+        TNodeData& node = list_.NewNode();
         node.GroupCaption = caption;
-        group = vstSearch.AppendRow(TVI_ROOT, TVI_LAST, node, true);
+        group = list_.AppendRow(TVI_ROOT, TVI_LAST, node, true);
     }
     return group;
 }
 
-void TMainForm::FillSearchResults()
+void TSearchView::FillResults()
 {
     // A tick during a pass waits: the timer stays armed and ticks again.
-    if (SearchBusy)
+    if (busy_)
         return;
-    ::KillTimer(handle(), tmrSearchDelay);
-    searchDelayArmed = false;
-    SearchBusy = true;
-    if (ViewMode != TViewMode::Search) {
-        ViewMode = TViewMode::Search;
-        UpdateView();
-    }
+    CancelDelay();
+    busy_ = true;
+    if (!showing_ && OnShowResults)
+        OnShowResults();
     std::vector<TSearchItem> results;
     for (;;) {
-        const std::wstring query = WindowText(edtSearch);
+        const std::wstring query = box_.Text();
         if (!query.empty()) {
-            auto found = searchCorpus.RunSearch(query);
+            auto found = corpus_.RunSearch(query);
             if (!found) {
                 // The corpus is still being built: the query is answered when it is ready.
-                searchWaitsForCorpus = true;
-                iconCache.StartWorker();  // it builds the corpus first
-                SearchBusy = false;
+                icons_.StartWorker();  // it builds the corpus first
+                busy_ = false;
                 return;
             }
             results = std::move(*found);
@@ -170,88 +264,68 @@ void TMainForm::FillSearchResults()
             results.clear();
         }
         // Results of a text that has changed meanwhile are never shown.
-        if (WindowText(edtSearch) == query) {
-            shownQuery = query;
+        if (box_.Text() == query) {
+            shownQuery_ = query;
             break;
         }
     }
 
-    vstSearch.SetRedraw(false);
-    for (HTREEITEM& group : searchGroups)
+    list_.SetRedraw(false);
+    for (HTREEITEM& group : groups_)
         group = nullptr;
-    vstSearch.Clear();
+    list_.Clear();
     for (const TSearchItem& result : results) {
         try {
-            HTREEITEM group = GetSearchGroup(result.Source);
+            HTREEITEM group = GroupRow(result.Source);
             if (!group)
                 continue;
-            TNodeData& node = vstSearch.NewNode();
+            TNodeData& node = list_.NewNode();
             node.SearchItem = result;
-            vstSearch.AppendRow(group, TVI_LAST, node);
+            list_.AppendRow(group, TVI_LAST, node);
         } catch (...) {
-            Log(L"MainForm.FillSearchResults: a result was left out");
+            Log(L"SearchView.FillResults: a result was left out");
         }
     }
-    for (HTREEITEM group : searchGroups) {
+    for (HTREEITEM group : groups_) {
         if (group)
-            vstSearch.Expand(group);
+            list_.Expand(group);
     }
-    vstSearch.SetRedraw(true);
-    SearchBusy = false;
+    list_.SetRedraw(true);
+    busy_ = false;
 }
 
-void TMainForm::SearchCorpusReady()
+void TSearchView::CorpusReady(bool menuShown)
 {
-    // Either the first build, which a query may be waiting for, or a refresh after the Start Menu
-    // changed: results on screen are searched for again, so that they show what is there now.
-    searchWaitsForCorpus = false;
-    if (ViewMode == TViewMode::Search && Shown)
-        FillSearchResults();
+    if (showing_ && menuShown)
+        FillResults();
 }
 
-void TMainForm::LeaveSearchView()
-{
-    ::KillTimer(handle(), tmrSearchDelay);
-    searchDelayArmed = false;
-    ViewMode = TViewMode::Default;
-    SetSearchText(L"");
-    UpdateView();
-    if (vstRecent.CanTakeFocus())
-        vstRecent.FocusWithoutSelection();
-}
-
-void TMainForm::btnCancelSearchClick()
-{
-    if (ViewMode == TViewMode::Search)
-        LeaveSearchView();
-}
-
-void TMainForm::vstSearchNodeClick(const TNodeClick& click)
+void TSearchView::NodeClick(const TNodeClick& click)
 {
     if (click.row != click.pressedRow)
         return;
-    if (const TNodeData* node = vstSearch.NodeOf(click.row); node && node->SearchItem) {
+    if (const TNodeData* node = list_.NodeOf(click.row); node && node->SearchItem) {
         // A copy: the launch hides the menu and may serve messages that refill the list.
         const TSearchItem item = *node->SearchItem;
         ActivateSearchItem(item, VerbOfActivation());
     }
 }
 
-void TMainForm::vstSearchKeyDown(WORD key)
+void TSearchView::KeyDown(WORD key)
 {
     if (key != VK_RETURN)
         return;
-    if (const TNodeData* node = vstSearch.NodeOf(vstSearch.Selection()); node && node->SearchItem) {
+    if (const TNodeData* node = list_.NodeOf(list_.Selection()); node && node->SearchItem) {
         const TSearchItem item = *node->SearchItem;
         ActivateSearchItem(item, VerbOfActivation());
     }
 }
 
-void TMainForm::vstSearchGetPopupMenu(HTREEITEM row, POINT screen)
+void TSearchView::ShowPopupMenu(HTREEITEM row, POINT screen)
 {
     // The shell's own context menu for the result, from its folder bound on this thread; a header row
     // has none.
-    const TNodeData* node = vstSearch.NodeOf(row);
+    const TNodeData* node = list_.NodeOf(row);
     if (!node || !node->SearchItem)
         return;
     const TItemParent parent = BindToItemParent(*node->SearchItem);
@@ -259,18 +333,13 @@ void TMainForm::vstSearchGetPopupMenu(HTREEITEM row, POINT screen)
         (void)ShowItemContextMenu(nullptr, parent.Folder.Get(), parent.Child, screen);
 }
 
-std::wstring TMainForm::vstSearchGetText(const TNodeData& node) const
-{
-    return node.SearchItem ? node.SearchItem->Name : node.GroupCaption;
-}
-
-int TMainForm::vstSearchGetImageIndex(const TNodeData& node)
+int TSearchView::ImageIndex(const TNodeData& node)
 {
     // A result's icon comes from its identifier list, under its name: results of the same name share
     // one icon. Header rows have none.
     if (!node.SearchItem)
         return -1;
-    return SmallIconOf(vstSearch, node, std::wstring(), node.SearchItem->Name, node.SearchItem->FullIdList);
+    return icons_.SmallIconOf(list_, node, std::wstring(), node.SearchItem->Name, node.SearchItem->FullIdList);
 }
 
 } // namespace halvex

@@ -45,6 +45,10 @@ inline constexpr UINT WM_FOLDER_CHANGED = PrivateMessageBase + 7;
 // The next slice of All Programs' top-level rows is to have its icons asked for.
 inline constexpr UINT WM_PRELOAD_ICONS = PrivateMessageBase + 8;
 
+// A request of the menu's visibility (wParam: show, hide or toggle) that came while a show or hide
+// was under way, posted to be taken up once it is complete.
+inline constexpr UINT WM_MENU_REQUEST = PrivateMessageBase + 9;
+
 // The window class of the menu window; "/pin" processes look the running menu up by it.
 inline constexpr wchar_t MenuWindowClass[] = L"THalvexForm";
 

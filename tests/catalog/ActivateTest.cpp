@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace halvex;
@@ -83,10 +84,12 @@ TEST(Activate, HidesTheMenuBeforeItLaunchesAndCountsOnlyAfterwards)
          [](Scene& scene) {
              const std::wstring link = scene.user / L"Tools\\Run Me.lnk";
              EXPECT_TRUE(e2e::CreateShortcut(link, scene.program));
-             const TStartMenuList* tree = RescanStartMenu({scene.user.path() + L"\\", scene.common.path() + L"\\"});
+             // The tree lives as long as the launch that refers to its entry.
+             const std::shared_ptr<TStartMenuList> tree =
+                 ScanStartMenu({scene.user.path() + L"\\", scene.common.path() + L"\\"});
              const TStartMenuItem* item = (*tree->front()->Children).front().get();
              EXPECT_EQ(item->Caption, L"Run Me");
-             return std::pair{std::function<void()>([item] { ActivateStartMenuItem(*item); }), link};
+             return std::pair{std::function<void()>([tree, item] { ActivateStartMenuItem(*item); }), link};
          },
          {"HideMenu", "Launch", "FillRecent"},
          std::nullopt,
@@ -147,7 +150,8 @@ TEST(Activate, RunsAsAdministratorWhenAskedAndCountsAsAPlainLaunchWould)
         {"an All Programs entry",
          [](Scene& scene, TLaunchVerb verb) {
              EXPECT_TRUE(e2e::CreateShortcut(scene.user / L"Run Me.lnk", scene.program));
-             const TStartMenuList* tree = RescanStartMenu({scene.user.path() + L"\\", scene.common.path() + L"\\"});
+             const auto ownedTree = ScanStartMenu({scene.user.path() + L"\\", scene.common.path() + L"\\"});
+             const TStartMenuList* tree = ownedTree.get();
              ActivateStartMenuItem(*tree->front(), verb);
          },
          [](Scene& scene) { return scene.user / L"Run Me.lnk"; }},

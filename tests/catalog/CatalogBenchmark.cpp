@@ -5,7 +5,7 @@
 //
 // It builds a synthetic Start Menu of 2,000 shortcuts in 100 folders, split over the user's and the
 // all-users Programs folders with clashes between them, and prints the median time of
-// RescanStartMenu, the median time of the platform work any scan of that tree must do (listing every
+// ScanStartMenu, the median time of the platform work any scan of that tree must do (listing every
 // folder and asking the shell for every entry's display name, nothing else), and their ratio (the
 // goal is at most 1.3). Then it loads 1,000 recent-program records and prints the time of
 // RecordLaunch.
@@ -174,14 +174,15 @@ int wmain()
     }
 
     // Warm both paths up once (the shell's caches, the file system's), then alternate them.
-    RescanStartMenu();
+    (void)ScanStartMenu();
     size_t platformEntries = PlatformWork(roots.User) + PlatformWork(roots.Common);
     std::vector<double> rescans, platform;
     for (int run = 0; run < Runs; ++run) {
-        rescans.push_back(Time([] { RescanStartMenu(); }));
+        rescans.push_back(Time([] { (void)ScanStartMenu(); }));
         platform.push_back(Time([&] { platformEntries = PlatformWork(roots.User) + PlatformWork(roots.Common); }));
     }
-    const TStartMenuList* tree = RescanStartMenu();
+    const auto ownedTree = ScanStartMenu();
+    const TStartMenuList* tree = ownedTree.get();
     const double rescan = Median(rescans);
     const double unavoidable = Median(platform);
 
@@ -190,7 +191,7 @@ int wmain()
                  shortcuts, UserFolders + CommonFolders, UserFolders, CommonFolders,
                  UserFolders - CommonFirst);
     std::wprintf(L"  entries listed: %zu on disk, %zu in the merged tree\n", platformEntries, CountEntries(tree));
-    std::wprintf(L"RescanStartMenu                   median %8.1f ms  (%d runs)\n", rescan, Runs);
+    std::wprintf(L"ScanStartMenu                     median %8.1f ms  (%d runs)\n", rescan, Runs);
     std::wprintf(L"Listing + display names alone     median %8.1f ms  (%d runs)\n", unavoidable, Runs);
     std::wprintf(L"Ratio                                    %8.2f     (goal: at most 1.30)\n", rescan / unavoidable);
 

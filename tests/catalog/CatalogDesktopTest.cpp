@@ -35,7 +35,8 @@ TEST(StartMenuRoots, RescanListsBothProgramsFolders)
     ASSERT_TRUE(e2e::CreateShortcut(userFolder + L"\\Mine.lnk", target));
     ASSERT_TRUE(e2e::CreateShortcut(commonFolder + L"\\Everyone's.lnk", target));
 
-    const TStartMenuList* tree = RescanStartMenu();
+    const auto ownedTree = ScanStartMenu();
+    const TStartMenuList* tree = ownedTree.get();
 
     const TStartMenuItem* folder = nullptr;
     for (const auto& item : *tree)

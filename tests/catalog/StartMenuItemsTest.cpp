@@ -75,7 +75,8 @@ TEST_F(StartMenuScan, BothRootsMergeWithTheUsersEntriesWinning)
     Shortcut(common / L"Accessories\\System Tools\\Disk Cleanup.lnk");
     Shortcut(common / L"Games\\Chess.lnk");
 
-    const TStartMenuList* tree = RescanStartMenu(Roots());
+    const auto ownedTree = ScanStartMenu(Roots());
+    const TStartMenuList* tree = ownedTree.get();
 
     EXPECT_EQ(Describe(tree), L"Notepad\n"
                               L"Accessories\\\n"
@@ -121,7 +122,8 @@ TEST_F(StartMenuScan, EntriesAndTheirCaptions)
     e2e::WriteTextFile(common / L"Folder.htt", "x");
     e2e::WriteTextFile(common / L"Only Settings\\Desktop.ini", "[.ShellClassInfo]\r\n");
 
-    const TStartMenuList* tree = RescanStartMenu(Roots());
+    const auto ownedTree = ScanStartMenu(Roots());
+    const TStartMenuList* tree = ownedTree.get();
 
     EXPECT_EQ(Describe(tree), L"A\n"
                               L"b\n"
@@ -138,9 +140,9 @@ TEST_F(StartMenuScan, EntriesAndTheirCaptions)
 
 TEST_F(StartMenuScan, EmptyRootsGiveNoTree)
 {
-    EXPECT_EQ(RescanStartMenu(Roots()), nullptr);
+    EXPECT_EQ(ScanStartMenu(Roots()).get(), nullptr);
     MakeFolder(user / L"Empty");
-    EXPECT_EQ(Describe(RescanStartMenu(Roots())), L"Empty\\ (empty)\n");
+    EXPECT_EQ(Describe(ScanStartMenu(Roots()).get()), L"Empty\\ (empty)\n");
 }
 
 TEST_F(StartMenuScan, ARootThatCouldNotBeLocatedIsLeftOutNotTakenAsTheCurrentFolder)
@@ -153,8 +155,9 @@ TEST_F(StartMenuScan, ARootThatCouldNotBeLocatedIsLeftOutNotTakenAsTheCurrentFol
     ::GetCurrentDirectoryW(MAX_PATH + 1, previous);
     ASSERT_TRUE(::SetCurrentDirectoryW(current.path().c_str()));
 
-    const std::wstring withoutUser = Describe(RescanStartMenu({L"", common.path() + L"\\"}));
-    const TStartMenuList* withoutAny = RescanStartMenu({L"", L""});
+    const std::wstring withoutUser = Describe(ScanStartMenu({L"", common.path() + L"\\"}).get());
+    const auto ownedWithoutany = ScanStartMenu({L"", L""});
+    const TStartMenuList* withoutAny = ownedWithoutany.get();
 
     ::SetCurrentDirectoryW(previous);
     EXPECT_EQ(withoutUser, L"Common\n");
@@ -175,7 +178,8 @@ TEST_F(StartMenuScan, ALinkBackUpTheTreeIsListedButNotEnteredAgain)
     // The common root has a real folder of the same name as the link: it is still shown.
     Shortcut(common / L"Tools\\Again\\Common Tool.lnk");
 
-    const TStartMenuList* tree = RescanStartMenu(Roots());
+    const auto ownedTree = ScanStartMenu(Roots());
+    const TStartMenuList* tree = ownedTree.get();
 
     EXPECT_EQ(Describe(tree), L"Top\n"
                               L"Accessories\\\n"

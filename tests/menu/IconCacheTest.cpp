@@ -19,8 +19,8 @@ using namespace halvex;
 
 namespace {
 
-// A window that takes the worker's hand-overs as the menu window does: stores the icons and repaints
-// the row that asked. It records which rows were repainted.
+// A window that hands the worker's hand-overs to the cache, as the menu window does. It records what
+// was handed over and whether the row that asked was repainted.
 class HandOverWindow {
 public:
     HandOverWindow()
@@ -51,8 +51,7 @@ private:
         if (self && message == WM_ICONS_EXTRACTED && self->cache->IsHandOver(lParam)) {
             const auto& handOver = *reinterpret_cast<const TIconCache::TIconHandOver*>(lParam);
             self->handedOver.push_back(handOver.Icons->Key);
-            self->cache->StoreIcons(*handOver.Icons);
-            self->repainted.push_back(handOver.Request->Tree->RepaintRow(handOver.Request->Node));
+            self->repainted.push_back(self->cache->TakeHandOver(lParam));
             return 0;
         }
         if (self && message == WM_SEARCH_CORPUS_READY)
@@ -80,7 +79,7 @@ protected:
         ASSERT_NE(program_, nullptr);
         cache_.Create(window_.handle(), corpus_, program_);
         ASSERT_TRUE(list_.Create(window_.handle(), {L"Rows", 22, 16, true, false}, nullptr));
-        list_.SetImages(cache_.SmallImages());
+        cache_.ServeSmallImages(list_);
         list_.SetVisible(true);
         list_.MoveTo(RECT{0, 0, 300, 300});
     }
