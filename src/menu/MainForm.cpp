@@ -332,28 +332,28 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         allPrograms.ScanEnded();
         return 0;
     case WM_FILL_ALL_PROGRAMS:
-        if (lParam == MessageMarker)
+        if (CarriesMarker(lParam))
             allPrograms.ContinueFill();
         return 0;
     case WM_PRELOAD_ICONS:
-        if (lParam == MessageMarker)
+        if (CarriesMarker(lParam))
             allPrograms.ContinuePreloadingIcons();
         return 0;
     case WM_PIN_PATH:
-        if (lParam == MessageMarker)
+        if (CarriesMarker(lParam))
             PinPathFromAtom(wParam);
         return 0;
     case WM_TOGGLE_MENU:
-        if (lParam == MessageMarker)
+        if (CarriesMarker(lParam))
             Request(TMenuRequest::Toggle);
         return 0;
     case WM_MENU_REQUEST:
-        if (lParam == MessageMarker && wParam <= static_cast<WPARAM>(TMenuRequest::Hide))
+        if (CarriesMarker(lParam) && wParam <= static_cast<WPARAM>(TMenuRequest::Hide))
             Request(static_cast<TMenuRequest>(wParam));
         return 0;
     case WM_OPEN_START_SCREEN:
         // The default window procedure answers SC_TASKLIST by opening the Windows Start screen.
-        if (lParam == MessageMarker)
+        if (CarriesMarker(lParam))
             ::SendMessageW(handle(), WM_SYSCOMMAND, SC_TASKLIST, 0);
         return 0;
     case WM_SYSCOMMAND:

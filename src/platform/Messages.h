@@ -21,6 +21,9 @@ inline constexpr UINT WM_OPEN_START_SCREEN = WM_USER + 127;
 
 inline constexpr LPARAM MessageMarker = 666;
 
+// Whether a message's lParam is the program's marker.
+[[nodiscard]] constexpr bool CarriesMarker(LPARAM lParam) noexcept { return lParam == MessageMarker; }
+
 // Inside the program, numbered from one base.
 inline constexpr UINT PrivateMessageBase = WM_APP;
 // A list posts itself a click it has seen, so that the click's handler (which may refill the list)
