@@ -1,7 +1,8 @@
 #include "activation/StartButton.h"
 
 #include "platform/Logger.h"
-#include "platform/SystemLibrary.h"
+#include "platform/Taskbar.h"
+#include "platform/Window.h"
 
 namespace halvex {
 
@@ -15,21 +16,13 @@ constexpr UINT_PTR tmrButtonPosition = 1;
 // and puts the bands back at its edge; a tick this short makes that correction before anyone sees it.
 constexpr UINT ButtonPositionIntervalMs = 10;
 
-// Explorer broadcasts this to every top-level window when it has (re)created its taskbar. A process
-// of a higher integrity level than Explorer's only receives it when the filter lets it through; the
-// filter call does not exist before Vista, hence the lookup.
-UINT TaskbarCreatedMessage() noexcept
-{
-    static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
-    return message;
-}
-
+// Explorer broadcasts TaskbarCreated to every top-level window when it has (re)created its taskbar.
+// A process of a higher integrity level than Explorer's only receives it when the filter lets it
+// through.
 void AllowTaskbarCreated() noexcept
 {
-    using ChangeFilter = BOOL(WINAPI*)(UINT, DWORD);
-    static const auto change = GetSystemProc<ChangeFilter>(L"user32.dll", "ChangeWindowMessageFilter");
-    if (change && TaskbarCreatedMessage())
-        change(TaskbarCreatedMessage(), MSGFLT_ADD);
+    if (const UINT message = TaskbarCreatedMessage())
+        AllowMessageFromLowerIntegrity(message);
 }
 
 // The taskbar's task band container, or nothing. Without a taskbar FindWindowExW would search the

@@ -266,6 +266,26 @@ bool ReloadFavoritesAfterChange()
     return true;
 }
 
+std::optional<std::wstring> TakePinRequest(WPARAM atomNumber)
+{
+    // Only a string atom can carry a path: 0 is no atom, and numbers below 0xC000 are integer atoms
+    // whose "name" would be their number.
+    if (atomNumber < MAXINTATOM || atomNumber > 0xFFFF)
+        return std::nullopt;
+    const auto atom = static_cast<ATOM>(atomNumber);
+    wchar_t path[MAX_PATH];
+    const UINT length = ::GlobalGetAtomNameW(atom, path, MAX_PATH);
+    if (length == 0)
+        return std::nullopt;  // a deleted or foreign atom: there is no path to read
+    std::wstring text(path, length);
+    if (!XFile::IsExistingLocalPath(text)) {
+        Log(L"Menu: a pin request for a path that is not a local file was refused");
+        return std::nullopt;
+    }
+    const UniqueAtom consumed(atom);  // the sender leaves the atom to us
+    return text;
+}
+
 void TogglePin(const std::wstring& path)
 {
     TFavoriteList& list = Favorites();

@@ -18,6 +18,7 @@
 #include "platform/Utils.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ bool ReloadFavoritesAfterChange();
 // Unpins path when it (or a pinned shortcut's target) is pinned, otherwise pins it at the end.
 // Refills the views that are registered (none in a "/pin" process).
 void TogglePin(const std::wstring& path);
+
+// The path of a pin request that a "/pin" process sent the running menu in a global atom. Any
+// program of the session may send one: only a string atom holding the path of an existing local
+// file is taken (a share's path would be visited on every refill), and that atom is deleted; a
+// refused atom stays with whoever made it.
+[[nodiscard]] std::optional<std::wstring> TakePinRequest(WPARAM atomNumber);
 
 // Puts the favorite for path at position index, adding it when it is new (an existing favorite keeps
 // its caption). It lands before the favorite that had that index; 1000 or any index past the end puts

@@ -3,6 +3,7 @@
 #include "platform/Closing.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
+#include "platform/SystemLibrary.h"
 #include "platform/Threads.h"
 #include "platform/Utils.h"
 #include "resources/Pictures.h"
@@ -26,6 +27,14 @@ constexpr int ImageListGrowth = 256;
     return dot != std::wstring::npos && path[dot] == L'.' && LowerCase(path.substr(dot)) == L".url";
 }
 
+// Lets the shell fill its own icon cache up front (an export known only by its number).
+void InitialiseShellIconCache()
+{
+    using FileIconInit = BOOL(WINAPI*)(BOOL);
+    if (auto init = GetSystemProc<FileIconInit>(L"shell32.dll", MAKEINTRESOURCEA(660)))
+        init(TRUE);
+}
+
 // Appends an icon; `otherwise` when there is none, and -1 when the list refuses it.
 int Append(HIMAGELIST list, const UniqueIcon& icon, int otherwise) noexcept
 {
@@ -42,6 +51,7 @@ void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
 {
     window_ = window;
     corpus_ = &corpus;
+    InitialiseShellIconCache();
     ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, ImageListGrowth));
     ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, ImageListGrowth));
     // The strip of the four built-in images (empty, folder, generic window, red cross), with straight

@@ -84,8 +84,7 @@ void TMainForm::WireEvents()
     };
     popups.OnAllClosed = [this] { RunHeldWork(); };
 
-    pnlRight.OnSelectItem = [this](const TRightMenuItem& entry) { RightMenuItemSelected(entry); };
-    pnlRight.OnAvatarClick = [this] { AvatarClicked(); };
+    pnlRight.OnFollowUp = [this](TRightMenuFollowUp followUp) { RightColumnFollowUp(followUp); };
     pnlRight.OnShutdownMouseDown = [this](const TRightMenu::TShutdownPress& press) {
         powerMenu.Press(press, handle());
     };

@@ -10,16 +10,11 @@
 #include "platform/Handles.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
-#include "platform/SystemLibrary.h"
+#include "platform/Taskbar.h"
 #include "platform/Threads.h"
-
-#include <shobjidl.h>
-#include <wrl/client.h>
 
 #include <string>
 #include <utility>
-
-using Microsoft::WRL::ComPtr;
 
 namespace halvex {
 
@@ -29,17 +24,6 @@ constexpr UINT DelayedStartMs = 2000;
 // What the program's end gives its worker threads, all together, to finish the call in hand: the
 // program is to be gone within a second of "Close program", whatever a thread is waiting for.
 constexpr DWORD ThreadsEndLimitMs = 750;
-
-// A process of a lower integrity level ("/pin" started by Explorer) may send WM_PIN_PATH and
-// WM_OPEN_START_SCREEN; WM_TOGGLE_MENU comes only from our own hook thread. The filter call does
-// not exist before Vista, hence the lookup.
-void AllowPrivateMessage(UINT message)
-{
-    using ChangeFilter = BOOL(WINAPI*)(UINT, DWORD);
-    static const auto change = GetSystemProc<ChangeFilter>(L"user32.dll", "ChangeWindowMessageFilter");
-    if (change)
-        change(message, MSGFLT_ADD);
-}
 
 // HALVEX_BACKGROUND_THREADS=0 runs the menu without its long-lived background threads (the folder
 // watchers and the icon worker, which also builds the search corpus): for the emulator that runs the
@@ -51,30 +35,6 @@ bool BackgroundThreadsAllowed()
     wchar_t value[8] = {};
     const DWORD length = ::GetEnvironmentVariableW(L"HALVEX_BACKGROUND_THREADS", value, 8);
     return !(length == 1 && value[0] == L'0');
-}
-
-// Lets the shell fill its icon cache up front (an export known only by its number).
-void InitialiseShellIconCache()
-{
-    using FileIconInit = BOOL(WINAPI*)(BOOL);
-    if (auto init = GetSystemProc<FileIconInit>(L"shell32.dll", MAKEINTRESOURCEA(660)))
-        init(TRUE);
-}
-
-// The menu has no taskbar button. Without a shell taskbar the object fails; the menu then keeps
-// its button rather than not starting at all.
-void RemoveTaskbarButton(HWND window)
-{
-    ComPtr<ITaskbarList> taskbarList;
-    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbarList))) ||
-        FAILED(taskbarList->HrInit()) || FAILED(taskbarList->DeleteTab(window)))
-        Log(L"MainForm.FormCreate: the taskbar button could not be removed");
-}
-
-UINT TaskbarCreatedMessage() noexcept
-{
-    static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
-    return message;
 }
 
 } // namespace
@@ -92,12 +52,15 @@ bool TMainForm::CreateMenuWindow() noexcept
 
 bool TMainForm::FormCreate()
 {
+    foregroundWatch.Attach(handle());
+    // The menu has no taskbar button. A process of a lower integrity level ("/pin" started by
+    // Explorer) may send WM_PIN_PATH and WM_OPEN_START_SCREEN; WM_TOGGLE_MENU comes only from the
+    // program's own hook thread.
     RemoveTaskbarButton(handle());
-    AllowPrivateMessage(WM_PIN_PATH);
-    AllowPrivateMessage(WM_OPEN_START_SCREEN);
+    AllowMessageFromLowerIntegrity(WM_PIN_PATH);
+    AllowMessageFromLowerIntegrity(WM_OPEN_START_SCREEN);
     if (seams.settings)
         seams.settings->LoadSettings();
-    InitialiseShellIconCache();
     if (!CreateControls()) {
         Log(L"Menu.FormCreate: a control of the menu could not be created");
         return false;
@@ -108,7 +71,7 @@ bool TMainForm::FormCreate()
     ::SetTimer(handle(), tmrDelayInit, DelayedStartMs, nullptr);
     if (seams.hooks)
         seams.hooks->StartHooks(handle());
-    LoadAccountPicture();
+    pnlRight.LoadAccountPicture();
     // A program installed or removed while the menu runs shows in it about five seconds later.
     if (BackgroundThreadsAllowed())
         StartChangeMonitoring([this] { RefreshAfterChange(); });
@@ -135,7 +98,7 @@ void TMainForm::FormDestroy()
     // No timer may start a rescan or a watch tick while the program ends.
     ::KillTimer(handle(), tmrDelayInit);
     search.CancelDelay();
-    StopForegroundWatch();
+    foregroundWatch.Stop();
     if (seams.startButton)
         seams.startButton->RemoveStartButton();
     Closing = true;
@@ -209,28 +172,6 @@ void TMainForm::AllProgramsFilled()
         allPrograms.PreloadIcons();
         TrimWorkingSet();
     }
-}
-
-void TMainForm::PinPathFromAtom(WPARAM atomNumber)
-{
-    // Only a string atom can carry a path: 0 is no atom, and numbers below 0xC000 are integer atoms
-    // whose "name" would be their number.
-    if (atomNumber < MAXINTATOM || atomNumber > 0xFFFF)
-        return;
-    const auto atom = static_cast<ATOM>(atomNumber);
-    wchar_t path[MAX_PATH];
-    const UINT length = ::GlobalGetAtomNameW(atom, path, MAX_PATH);
-    if (length == 0)
-        return;  // A deleted or foreign atom: there is no path to read.
-    // Any program of the session may send this. Only a file of this machine is pinned (a share's
-    // path would be visited on every refill), and a refused atom stays with whoever made it.
-    std::wstring text(path, length);
-    if (!XFile::IsExistingLocalPath(text)) {
-        Log(L"Menu: a pin request for a path that is not a local file was refused");
-        return;
-    }
-    const UniqueAtom consumed(atom);  // the sender leaves the atom to us
-    TogglePinOrHold(text);
 }
 
 void TMainForm::TogglePinOrHold(const std::wstring& path)
@@ -319,8 +260,8 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == tmrDelayInit)
             tmrDelayInitTimer();
-        else if (wParam == tmrForegroundChecker)
-            tmrForegroundCheckerTimer();
+        else if (wParam == TForegroundWatch::TimerId)
+            ForegroundWatchTick();
         return 0;
     case WM_SEARCH_CORPUS_READY:
         search.CorpusReady(Shown);
@@ -340,8 +281,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             allPrograms.ContinuePreloadingIcons();
         return 0;
     case WM_PIN_PATH:
+        // Any program of the session may send this: only a local file's path is pinned.
         if (CarriesMarker(lParam))
-            PinPathFromAtom(wParam);
+            if (const auto path = TakePinRequest(wParam))
+                TogglePinOrHold(*path);
         return 0;
     case WM_TOGGLE_MENU:
         if (CarriesMarker(lParam))

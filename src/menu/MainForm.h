@@ -6,6 +6,7 @@
 #include "menu/AllProgramsView.h"
 #include "menu/Controls.h"
 #include "menu/FavoritesView.h"
+#include "menu/ForegroundWatch.h"
 #include "menu/IconCache.h"
 #include "menu/Layout.h"
 #include "menu/MenuSeams.h"
@@ -94,7 +95,8 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    enum TimerId : UINT_PTR { tmrDelayInit = 1, tmrForegroundChecker = 2 };
+    // The window's own timer; the foreground watch has its own id.
+    static constexpr UINT_PTR tmrDelayInit = 1;
 
     // MainForm.cpp
     // False when a part of the window could not be made: the window is then not created.
@@ -104,17 +106,14 @@ private:
     // All Programs shows the new tree: what waited for it follows (the rest of a change refresh, the
     // icons of the delayed start).
     void AllProgramsFilled();
-    // WM_PIN_PATH from a "/pin" process: wParam is a global atom holding the path.
-    void PinPathFromAtom(WPARAM atomNumber);
     // A pin toggled now, or once no popup menu is open on a row any more.
     void TogglePinOrHold(const std::wstring& path);
     // The last popup menu on a row has closed: the work that waited for it.
     void RunHeldWork();
 
     // MenuVisibility.cpp
-    void tmrForegroundCheckerTimer();
-    void StartForegroundWatch();
-    void StopForegroundWatch();
+    // A tick of the foreground watch: the menu hides once the user has turned to another window.
+    void ForegroundWatchTick();
     // The hooks' toggle: shows the hidden menu, or hides the shown one while keeping its view.
     void ToggleMenu();
     void StopPanning();
@@ -147,9 +146,7 @@ private:
     // RightColumn.cpp
     void FillRightColumn();
     void SizeRightColumn();
-    void LoadAccountPicture();
-    void RightMenuItemSelected(const TRightMenuItem& entry);
-    void AvatarClicked();
+    void RightColumnFollowUp(TRightMenuFollowUp followUp);
 
     TMenuSeams seams;
 
@@ -208,10 +205,7 @@ private:
     int MenuTop = 0;
     int MenuLeft = 0;
     TaskbarEdge taskbarEdge = TaskbarEdge::None;
-    // The watch's period: 500 ms until it has hidden the menu once, then 1000 ms for the first tick
-    // after a show and 100 ms after that.
-    UINT foregroundCheckerInterval = 500;
-    bool foregroundCheckerEnabled = false;
+    TForegroundWatch foregroundWatch;
 };
 
 } // namespace halvex

@@ -12,9 +12,6 @@ namespace halvex {
 
 namespace {
 
-constexpr UINT WatchAfterHideIntervalMs = 1000;
-constexpr UINT WatchIntervalMs = 100;
-
 RECT PrimaryMonitorRect()
 {
     MONITORINFO info{};
@@ -50,7 +47,7 @@ void TMainForm::ShowAtStart()
     Log(L"Menu.ShowAtStart");
     ::ShowWindow(handle(), SW_SHOW);
     Shown = true;
-    StartForegroundWatch();
+    foregroundWatch.Start();
     UpdateView();
 }
 
@@ -74,7 +71,7 @@ void TMainForm::ShowMenu()
     PositionMenu();
     ::ShowWindow(handle(), SW_SHOW);
     Shown = true;
-    StartForegroundWatch();
+    foregroundWatch.Start();
     UpdateView();
 }
 
@@ -87,7 +84,7 @@ void TMainForm::StopPanning()
 void TMainForm::HideMenu()
 {
     const TVisibilityChange change(changingVisibility);
-    StopForegroundWatch();
+    foregroundWatch.Stop();
     // A search typed a moment ago must not run on the hidden menu and open it in the search view.
     search.CancelDelay();
     StopPanning();
@@ -185,68 +182,56 @@ bool TMainForm::SetWindowShowState(HWND window, UINT showCommand) noexcept
     return ::SetWindowPlacement(window, &placement) != FALSE;
 }
 
-void TMainForm::StartForegroundWatch()
+void TMainForm::ForegroundWatchTick()
 {
-    foregroundCheckerEnabled = true;
-    ::SetTimer(handle(), tmrForegroundChecker, foregroundCheckerInterval, nullptr);
-}
-
-void TMainForm::StopForegroundWatch()
-{
-    foregroundCheckerEnabled = false;
-    ::KillTimer(handle(), tmrForegroundChecker);
-}
-
-void TMainForm::tmrForegroundCheckerTimer()
-{
-    if (Closing || !foregroundCheckerEnabled)
+    if (Closing || !foregroundWatch.Tick())
         return;
-    if (foregroundCheckerInterval == WatchAfterHideIntervalMs) {
-        foregroundCheckerInterval = WatchIntervalMs;
-        ::SetTimer(handle(), tmrForegroundChecker, foregroundCheckerInterval, nullptr);
-    }
     HWND foreground = ::GetForegroundWindow();
-    if (!foreground || foreground == handle())
-        return;
-    if (seams.secondaryWindows && seams.secondaryWindows->KeepsMenuOpen(foreground)) {
-        Log(L"Menu.ForegroundWatch: kept open behind Options or About");
-        return;
-    }
-    if (!Shown) {
-        // The toggle hid the menu: the user asked for it, so the hide is completed wherever the
-        // pointer rests (on the menu, or on the corner or the button that hid it).
-        Log(L"Menu.ForegroundWatch: the toggle's hide completed");
-        StopForegroundWatch();
-        foregroundCheckerInterval = WatchAfterHideIntervalMs;
-        HideMenu();
-        return;
-    }
-
+    TWatchSituation situation;
+    situation.menuInFront = !foreground || foreground == handle();
+    situation.ownWindowInFront = !situation.menuInFront && seams.secondaryWindows &&
+                                 seams.secondaryWindows->KeepsMenuOpen(foreground);
+    situation.shown = Shown;
     // While the pointer rests on the menu (or, with a bottom taskbar, on the strip below it), a window
-    // that took the foreground does not close the menu: the menu comes back to the front.
+    // that took the foreground does not close the menu.
     RECT window{};
     ::GetWindowRect(handle(), &window);
     const TKeepOpenArea area = KeepOpenArea(MenuLeft, MenuTop, window.right - window.left,
                                             window.bottom - window.top, PrimaryMonitorRect(), taskbarEdge);
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    if (area.Contains(cursor)) {
-        if (::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle()) {
-            Log(L"Menu.ForegroundWatch: kept open, the pointer rests on the menu");
-            return;
-        }
+    situation.pointerInArea = area.Contains(cursor);
+    situation.pointerOnMenu = situation.pointerInArea && ::GetAncestor(::WindowFromPoint(cursor), GA_ROOT) == handle();
+
+    switch (JudgeForeground(situation)) {
+    case TWatchVerdict::Nothing:
+        return;
+    case TWatchVerdict::KeptForOwnWindow:
+        Log(L"Menu.ForegroundWatch: kept open behind Options or About");
+        return;
+    case TWatchVerdict::CompleteToggleHide:
+        Log(L"Menu.ForegroundWatch: the toggle's hide completed");
+        foregroundWatch.StopAfterHide();
+        HideMenu();
+        return;
+    case TWatchVerdict::KeptUnderPointer:
+        Log(L"Menu.ForegroundWatch: kept open, the pointer rests on the menu");
+        return;
+    case TWatchVerdict::BringBack:
         Log(L"Menu.ForegroundWatch: brought back to the front, the pointer rests on the menu");
         SetWindowShowState(handle(), SW_SHOWMINNOACTIVE);
         SetWindowShowState(handle(), SW_RESTORE);
         ForceForegroundWindow(handle());
         return;
+    case TWatchVerdict::Hide: {
+        wchar_t name[64] = {};
+        ::GetClassNameW(foreground, name, 64);
+        Log(L"Menu.ForegroundWatch: hidden, another window has the foreground (" + std::wstring(name) + L")");
+        foregroundWatch.StopAfterHide();
+        HideMenu();
+        return;
     }
-    wchar_t name[64] = {};
-    ::GetClassNameW(foreground, name, 64);
-    Log(L"Menu.ForegroundWatch: hidden, another window has the foreground (" + std::wstring(name) + L")");
-    StopForegroundWatch();
-    foregroundCheckerInterval = WatchAfterHideIntervalMs;
-    HideMenu();
+    }
 }
 
 void TMainForm::Request(TMenuRequest request)

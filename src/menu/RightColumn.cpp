@@ -1,12 +1,7 @@
 // The right column as the window uses it: its places fill it once at setup and decide the window's
-// width; its entries and the user picture open their targets.
+// width; after a place or the user picture is opened, Options or About show, or the menu hides.
 
 #include "menu/MainForm.h"
-
-#include "platform/Logger.h"
-#include "platform/Utils.h"
-
-#include <shellapi.h>
 
 namespace halvex {
 
@@ -36,25 +31,9 @@ void TMainForm::SizeRightColumn()
     }
 }
 
-void TMainForm::LoadAccountPicture()
+void TMainForm::RightColumnFollowUp(TRightMenuFollowUp followUp)
 {
-    // A picture the user left for the menu: the temporary folder, the user's name, ".bmp".
-    wchar_t temp[MAX_PATH] = {};
-    wchar_t user[256] = {};
-    DWORD userLength = 256;
-    if (!::GetTempPathW(MAX_PATH, temp) || !::GetUserNameW(user, &userLength))
-        return;
-    std::wstring path = temp;
-    AddTrailingBackslash(path);
-    path += std::wstring(user) + L".bmp";
-    if (XFile::FileExists(path) && !pnlRight.LoadUserPicture(path))
-        Log(L"MainForm.LoadAccountPicture: not a picture: " + path);
-}
-
-void TMainForm::RightMenuItemSelected(const TRightMenuItem& entry)
-{
-    // Options and About open beside the menu; every other entry hides it once its target is opened.
-    switch (ActivateRightMenuItem(entry)) {
+    switch (followUp) {
     case TRightMenuFollowUp::ShowOptions:
         if (seams.secondaryWindows)
             seams.secondaryWindows->ShowOptions();
@@ -67,16 +46,6 @@ void TMainForm::RightMenuItemSelected(const TRightMenuItem& entry)
         HideMenu();
         break;
     }
-}
-
-void TMainForm::AvatarClicked()
-{
-    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
-        nullptr, L"open", SystemProgramPath(L"control.exe").c_str(), L"/name Microsoft.UserAccounts", nullptr,
-        SW_SHOWNORMAL));
-    if (result <= 32)
-        Log(L"MainForm.AvatarClicked: the user accounts could not be opened (" + std::to_wstring(result) + L")");
-    HideMenu();
 }
 
 } // namespace halvex

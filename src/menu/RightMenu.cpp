@@ -1,7 +1,9 @@
 #include "menu/RightMenu.h"
 
 #include "menu/MenuColours.h"
+#include "platform/Logger.h"
 #include "platform/Messages.h"
+#include "platform/Utils.h"
 
 #include <windowsx.h>
 
@@ -173,6 +175,20 @@ bool TRightMenu::LoadUserPicture(const std::wstring& path)
     }
     ::InvalidateRect(imgAvatar_, nullptr, TRUE);
     return true;
+}
+
+void TRightMenu::LoadAccountPicture()
+{
+    wchar_t temp[MAX_PATH] = {};
+    wchar_t user[256] = {};
+    DWORD userLength = 256;
+    if (!::GetTempPathW(MAX_PATH, temp) || !::GetUserNameW(user, &userLength))
+        return;
+    std::wstring path = temp;
+    AddTrailingBackslash(path);
+    path += std::wstring(user) + L".bmp";
+    if (XFile::FileExists(path) && !LoadUserPicture(path))
+        Log(L"RightMenu.LoadAccountPicture: not a picture: " + path);
 }
 
 void TRightMenu::MoveTo(const RECT& bounds)
@@ -373,14 +389,17 @@ LRESULT TRightMenu::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (CarriesMarker(lParam)) {
             const TRightMenuItem* entry = EntryOf(lvRightMenu_, static_cast<int>(wParam));
             ClearSelection();
-            if (entry && OnSelectItem)
-                OnSelectItem(*entry);
+            // Options and About open beside the menu; every other place hides it once it is open.
+            if (entry && OnFollowUp)
+                OnFollowUp(ActivateRightMenuItem(*entry));
         }
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IdAvatar && (HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK) &&
-            OnAvatarClick)
-            OnAvatarClick();
+        if (LOWORD(wParam) == IdAvatar && (HIWORD(wParam) == STN_CLICKED || HIWORD(wParam) == STN_DBLCLK)) {
+            OpenUserAccounts();
+            if (OnFollowUp)
+                OnFollowUp(TRightMenuFollowUp::HideMenu);
+        }
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);

@@ -54,6 +54,9 @@ public:
     // The user's own picture instead of the built-in one; false (and the built-in one stays) when the
     // file is missing or no bitmap.
     bool LoadUserPicture(const std::wstring& path);
+    // The picture the user left for the menu, when there is one: the temporary folder, the user's
+    // name, ".bmp".
+    void LoadAccountPicture();
 
     // The width the column asks of the window.
     [[nodiscard]] int Width() const noexcept { return width_; }
@@ -63,8 +66,9 @@ public:
     void ClearSelection();
 
     // What the user did.
-    std::function<void(const TRightMenuItem&)> OnSelectItem;  // a row went down under the pointer
-    std::function<void()> OnAvatarClick;
+    // A place or the user picture was opened (a row went down under the pointer, the picture was
+    // clicked): what the menu does next.
+    std::function<void(TRightMenuFollowUp)> OnFollowUp;
     std::function<void(const TShutdownPress&)> OnShutdownMouseDown;
 
 protected:

@@ -135,4 +135,13 @@ try {
     return TRightMenuFollowUp::HideMenu;
 }
 
+void OpenUserAccounts() noexcept
+{
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, L"open", SystemProgramPath(L"control.exe").c_str(), L"/name Microsoft.UserAccounts", nullptr,
+        SW_SHOWNORMAL));
+    if (result <= 32)
+        Log(L"RightMenu.OpenUserAccounts: the user accounts could not be opened (" + std::to_wstring(result) + L")");
+}
+
 } // namespace halvex

@@ -43,4 +43,7 @@ enum class TRightMenuFollowUp { ShowOptions, ShowAbout, HideMenu };
 // the window's to show.
 TRightMenuFollowUp ActivateRightMenuItem(const TRightMenuItem& entry) noexcept;
 
+// The user picture's target: the Control Panel's user accounts.
+void OpenUserAccounts() noexcept;
+
 } // namespace halvex

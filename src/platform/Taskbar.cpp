@@ -1,5 +1,10 @@
 #include "platform/Taskbar.h"
 
+#include "platform/Logger.h"
+
+#include <shobjidl.h>
+#include <wrl/client.h>
+
 namespace halvex {
 
 namespace {
@@ -34,6 +39,20 @@ TaskbarPlace GetTaskbarEdge() noexcept
         return {lastEdgeFound, FallbackThickness};
     lastEdgeFound = place.edge;
     return place;
+}
+
+void RemoveTaskbarButton(HWND window)
+{
+    Microsoft::WRL::ComPtr<ITaskbarList> taskbarList;
+    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbarList))) ||
+        FAILED(taskbarList->HrInit()) || FAILED(taskbarList->DeleteTab(window)))
+        Log(L"Taskbar: the window's taskbar button could not be removed");
+}
+
+UINT TaskbarCreatedMessage() noexcept
+{
+    static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
 }
 
 } // namespace halvex

@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the Windows taskbar is. Both the menu's placement and the start button's placement of the
-// task bands depend on it.
+// task bands depend on it. And a window's button on it.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -31,5 +31,12 @@ struct TaskbarPlace {
 // The taskbar's place now. When there is no taskbar (or it has no size), the thickness is 50 and the
 // edge is the one found last time (None when none was ever found).
 [[nodiscard]] TaskbarPlace GetTaskbarEdge() noexcept;
+
+// Removes a window's button from the taskbar. Without a shell taskbar this fails (and is logged);
+// the window then keeps its button.
+void RemoveTaskbarButton(HWND window);
+// The message a new taskbar broadcasts after Explorer has started again: windows that removed their
+// buttons from the old one remove them again.
+[[nodiscard]] UINT TaskbarCreatedMessage() noexcept;
 
 } // namespace halvex

@@ -1,8 +1,18 @@
 #include "platform/Window.h"
 
 #include "platform/Logger.h"
+#include "platform/SystemLibrary.h"
 
 namespace halvex {
+
+void AllowMessageFromLowerIntegrity(UINT message) noexcept
+{
+    // The filter call does not exist before Vista, hence the lookup.
+    using ChangeFilter = BOOL(WINAPI*)(UINT, DWORD);
+    static const auto change = GetSystemProc<ChangeFilter>(L"user32.dll", "ChangeWindowMessageFilter");
+    if (change)
+        change(message, MSGFLT_ADD);
+}
 
 Window::~Window()
 {

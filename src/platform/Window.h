@@ -10,6 +10,10 @@
 
 namespace halvex {
 
+// Lets processes of a lower integrity level send this message to the program's windows (where the
+// system has such levels).
+void AllowMessageFromLowerIntegrity(UINT message) noexcept;
+
 class Window {
 public:
     Window() = default;

@@ -1,3 +1,4 @@
+#include "menu/ForegroundWatch.h"
 #include "menu/Layout.h"
 #include "menu/RightMenu.h"
 
@@ -212,5 +213,30 @@ TEST(FavoritesRowsCounted, CountsEveryRowUntilTheWindowWouldPassTheTaskbar)
         if (c.available >= StandardMenuHeight) {
             EXPECT_LE(MenuHeightFor(FavoritesHeightFor(FavoritesRowsCounted(c.rows, c.available))), c.available);
         }
+    }
+}
+
+TEST(ForegroundWatch, JudgesWhatItFindsInFront)
+{
+    struct Case {
+        const char* name;
+        TWatchSituation situation;
+        TWatchVerdict verdict;
+    };
+    // Fields: the menu in front, Options or About in front, shown, the pointer in the area, on the menu.
+    const Case cases[] = {
+        {"the menu in front", {true, false, true, false, false}, TWatchVerdict::Nothing},
+        {"the menu in front, hidden by the toggle", {true, false, false, false, false}, TWatchVerdict::Nothing},
+        {"Options in front", {false, true, true, false, false}, TWatchVerdict::KeptForOwnWindow},
+        {"Options in front after the toggle's hide", {false, true, false, true, true}, TWatchVerdict::KeptForOwnWindow},
+        {"the toggle hid it, the pointer away", {false, false, false, false, false}, TWatchVerdict::CompleteToggleHide},
+        {"the toggle hid it, the pointer on it", {false, false, false, true, true}, TWatchVerdict::CompleteToggleHide},
+        {"another window, the pointer on the menu", {false, false, true, true, true}, TWatchVerdict::KeptUnderPointer},
+        {"another window, the pointer below the menu", {false, false, true, true, false}, TWatchVerdict::BringBack},
+        {"another window, the pointer away", {false, false, true, false, false}, TWatchVerdict::Hide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JudgeForeground(c.situation), c.verdict);
     }
 }
