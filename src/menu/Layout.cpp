@@ -84,4 +84,20 @@ TKeepOpenArea KeepOpenArea(int menuLeft, int menuTop, int width, int height, con
     return TKeepOpenArea{RECT{menuLeft, menuTop, menuLeft + width, bottom}};
 }
 
+int FavoritesRowsOnPrimaryMonitor(int rows) noexcept
+{
+    // The primary monitor's work area leaves out only a taskbar registered as an application bar;
+    // the taskbar found by its window is left out as well, whichever answer is smaller.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!primary || !::GetMonitorInfoW(primary, &info))
+        return rows;
+    const TaskbarPlace taskbar = GetTaskbarEdge();
+    const bool across = taskbar.edge == TaskbarEdge::Bottom || taskbar.edge == TaskbarEdge::Top;
+    const int beside = info.rcMonitor.bottom - info.rcMonitor.top - (across ? taskbar.thickness : 0);
+    const int work = info.rcWork.bottom - info.rcWork.top;
+    return FavoritesRowsCounted(rows, std::min(beside, work));
+}
+
 } // namespace halvex

@@ -34,6 +34,10 @@ inline constexpr int DefaultRightColumnWidth = 151;
     return rows < fit ? rows : fit;
 }
 
+// FavoritesRowsCounted on the primary monitor as it is now, beside the taskbar found now. Reads the
+// system.
+[[nodiscard]] int FavoritesRowsOnPrimaryMonitor(int rows) noexcept;
+
 struct TLayoutInput {
     int clientWidth = 0;
     int clientHeight = 0;

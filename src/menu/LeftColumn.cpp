@@ -33,15 +33,13 @@ bool TMainForm::CreateControls()
     ::SendMessageW(handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
 
     sideStrip.LoadPictures();
-    imgArrow1 = LoadPicture(IDP_ARROW1);
-    imgArrow2 = LoadPicture(IDP_ARROW2);
 
     // The icon cache's image lists exist before any list is made to draw from them.
     iconCache.Create(handle(), searchCorpus);
     if (!favorites.Create(handle(), font.get()) || !recent.Create(handle(), font.get()) ||
         !allPrograms.Create(handle(), font.get()) ||
         !search.Create(handle(), {font.get(), largerFont.get(), placeholderFont.get()}) ||
-        !btnAllPrograms.Create(handle(), L"All Programs", WS_TABSTOP | BS_OWNERDRAW, font.get()) ||
+        !btnAllPrograms.Create(handle(), font.get()) ||
         !pnlRight.Create(handle(), largerFont.get()))
         return false;
     WireEvents();
@@ -74,7 +72,6 @@ void TMainForm::WireEvents()
     btnAllPrograms.OnClick = [this] {
         SwitchView(ViewMode == TViewMode::Default ? TViewMode::AllPrograms : TViewMode::Default);
     };
-    btnAllPrograms.OnDraw = [this](const DRAWITEMSTRUCT& item) { DrawAllProgramsButton(item); };
     sideStrip.OnWin8MenuClick = [this] { OpenStartScreen(); };
     sideStrip.OnLabelClick = [this] { OpenHomePage(); };
 
@@ -115,24 +112,9 @@ TLayoutInput TMainForm::LayoutInput() const
         const RECT& normal = placement.rcNormalPosition;
         client = RECT{0, 0, normal.right - normal.left, normal.bottom - normal.top};
     }
-    return TLayoutInput{client.right, client.bottom, ViewMode, taskbarEdge, CountedFavoritesRows(), pnlRight.Width()};
+    return TLayoutInput{client.right, client.bottom, ViewMode, taskbarEdge, FavoritesRowsOnPrimaryMonitor(favorites.Rows()), pnlRight.Width()};
 }
 
-int TMainForm::CountedFavoritesRows() const
-{
-    // The primary monitor's work area leaves out only a taskbar registered as an application bar;
-    // the taskbar found by its window is left out as well, whichever answer is smaller.
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    if (!primary || !::GetMonitorInfoW(primary, &info))
-        return favorites.Rows();
-    const TaskbarPlace taskbar = GetTaskbarEdge();
-    const bool across = taskbar.edge == TaskbarEdge::Bottom || taskbar.edge == TaskbarEdge::Top;
-    const int beside = info.rcMonitor.bottom - info.rcMonitor.top - (across ? taskbar.thickness : 0);
-    const int work = info.rcWork.bottom - info.rcWork.top;
-    return FavoritesRowsCounted(favorites.Rows(), std::min(beside, work));
-}
 
 void TMainForm::LayOutControls()
 {
@@ -143,7 +125,7 @@ void TMainForm::LayOutControls()
     recent.List().MoveTo(layout.recent);
     allPrograms.List().MoveTo(layout.startMenu);
     search.List().MoveTo(layout.search);
-    btnAllPrograms.MoveTo(layout.allProgramsButton);
+    btnAllPrograms.Button().MoveTo(layout.allProgramsButton);
     search.Box().MoveTo(layout.searchBox);
     search.CancelButton().MoveTo(layout.cancelSearch);
     ::InvalidateRect(handle(), nullptr, TRUE);
@@ -158,7 +140,7 @@ void TMainForm::SetViewVisibility()
     favorites.List().SetVisible(isDefault && favorites.Rows() > 0);
     recent.List().SetVisible(isDefault);
     search.SetShowing(ViewMode == TViewMode::Search);
-    btnAllPrograms.SetVisible(ViewMode != TViewMode::Search);
+    btnAllPrograms.Button().SetVisible(ViewMode != TViewMode::Search);
     pnlRight.SetVisible(isDefault);
 }
 
@@ -170,7 +152,7 @@ void TMainForm::SwitchView(TViewMode view)
 
 void TMainForm::UpdateView()
 {
-    btnAllPrograms.SetCaption(ViewMode == TViewMode::Default ? L"All Programs" : L"Back");
+    btnAllPrograms.SetView(ViewMode);
     SetViewVisibility();
     LayOutControls();
 
@@ -201,7 +183,7 @@ void TMainForm::UpdateView()
     // The favorites' height counts even while the list is hidden.
     RECT window{};
     ::GetWindowRect(handle(), &window);
-    const int newHeight = MenuHeightFor(FavoritesHeightFor(CountedFavoritesRows()));
+    const int newHeight = MenuHeightFor(FavoritesHeightFor(FavoritesRowsOnPrimaryMonitor(favorites.Rows())));
     if (newHeight != window.bottom - window.top) {
         ::SetWindowPos(handle(), nullptr, 0, 0, window.right - window.left, newHeight,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -216,25 +198,6 @@ void TMainForm::LeaveSearchView()
     SwitchView(TViewMode::Default);
     if (recent.List().CanTakeFocus())
         recent.List().FocusWithoutSelection();
-}
-
-void TMainForm::DrawAllProgramsButton(const DRAWITEMSTRUCT& item)
-{
-    HDC dc = item.hDC;
-    RECT r = item.rcItem;
-    const bool hot = (item.itemState & ODS_SELECTED) != 0;
-    ::FillRect(dc, &r, ::GetSysColorBrush(hot ? COLOR_BTNFACE : COLOR_WINDOW));
-    // The glyph, then five pixels of space, then the caption.
-    const Picture& glyph = ViewMode == TViewMode::Default ? imgArrow2 : imgArrow1;
-    const int glyphLeft = r.left + 6;
-    DrawPicture(dc, glyph, glyphLeft, r.top + (r.bottom - r.top - glyph.height) / 2);
-    wchar_t caption[64];
-    ::GetWindowTextW(item.hwndItem, caption, 64);
-    RECT text{glyphLeft + glyph.width + 5, r.top, r.right, r.bottom};
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    const SelectedObject selected(dc, font.get());
-    ::DrawTextW(dc, caption, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
 }
 
 void TMainForm::PaintWindow(HDC dc)

@@ -3,6 +3,7 @@
 #include "catalog/CatalogViews.h"
 #include "catalog/FavoritesWatch.h"
 #include "catalog/Search.h"
+#include "menu/AllProgramsButton.h"
 #include "menu/AllProgramsView.h"
 #include "menu/Controls.h"
 #include "menu/FavoritesView.h"
@@ -85,11 +86,6 @@ public:
     // Start Menu.
     void RefreshAfterChange();
 
-    // Brings a window to the front and gives it the foreground.
-    static void ForceForegroundWindow(HWND window) noexcept;
-    // Applies a show command through the window placement; false (and nothing changed) when the
-    // placement cannot be had or its normal rectangle is under 50 pixels high.
-    static bool SetWindowShowState(HWND window, UINT showCommand) noexcept;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -124,19 +120,14 @@ private:
     // Escape and the toggle's hide: the remembered window gets the foreground, or the taskbar when
     // that window is gone.
     void GiveForegroundBack() noexcept;
-    // Gives memory back between uses, so that the resident process stays small while it waits.
-    static void TrimWorkingSet() noexcept;
 
     // LeftColumn.cpp
     [[nodiscard]] bool CreateControls();
     void WireEvents();
     [[nodiscard]] TLayoutInput LayoutInput() const;
-    // The favorite rows the window's height counts on the primary monitor as it is now.
-    [[nodiscard]] int CountedFavoritesRows() const;
     void LayOutControls();
     void SetViewVisibility();
     void PaintWindow(HDC dc);
-    void DrawAllProgramsButton(const DRAWITEMSTRUCT& item);
     void SwitchView(TViewMode view);
     void LeaveSearchView();
     // The side strip's captions: the system's own Start screen, and the vendor's home page.
@@ -163,10 +154,7 @@ private:
     TRecentView recent{iconCache, popups, rowDrag};
     TAllProgramsView allPrograms{iconCache, popups};
     TSearchView search{iconCache, popups, searchCorpus};
-    TButton btnAllPrograms;
-    // The All Programs / Back button's glyphs: pointing left (Back) and right (All Programs).
-    Picture imgArrow1;
-    Picture imgArrow2;
+    TAllProgramsButton btnAllPrograms;
     TSideStrip sideStrip;
 
     // The right column and its power menu.

@@ -7,20 +7,11 @@
 #include "platform/Closing.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
+#include "platform/Window.h"
 
 namespace halvex {
 
 namespace {
-
-RECT PrimaryMonitorRect()
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    if (primary && ::GetMonitorInfoW(primary, &info))
-        return info.rcMonitor;
-    return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-}
 
 // Marks a show or hide as under way for as long as it lasts.
 class TVisibilityChange {
@@ -36,11 +27,6 @@ private:
 };
 
 } // namespace
-
-void TMainForm::TrimWorkingSet() noexcept
-{
-    ::SetProcessWorkingSetSize(::GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
-}
 
 void TMainForm::ShowAtStart()
 {
@@ -158,29 +144,7 @@ void TMainForm::PositionMenu()
     MenuLeft = window.left;
 }
 
-void TMainForm::ForceForegroundWindow(HWND window) noexcept
-{
-    ::LockSetForegroundWindow(LSFW_UNLOCK);
-    if (::IsIconic(window))
-        ::ShowWindowAsync(window, SW_RESTORE);
-    // Asked of the window's own thread rather than waited for: a program that has stopped answering
-    // must not hang the menu (nor the taskbar, whose input the start button shares).
-    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
-    ::SetForegroundWindow(window);
-    ::LockSetForegroundWindow(LSFW_LOCK);
-}
 
-bool TMainForm::SetWindowShowState(HWND window, UINT showCommand) noexcept
-{
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (!::GetWindowPlacement(window, &placement))
-        return false;
-    if (placement.rcNormalPosition.bottom - placement.rcNormalPosition.top < 50)
-        return false;
-    placement.showCmd = showCommand;
-    return ::SetWindowPlacement(window, &placement) != FALSE;
-}
 
 void TMainForm::ForegroundWatchTick()
 {

@@ -20,4 +20,14 @@ MenuPlacement PlaceMenu(TaskbarPlace taskbar, const RECT& p, int width, int heig
     }
 }
 
+RECT PrimaryMonitorRect() noexcept
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (primary && ::GetMonitorInfoW(primary, &info))
+        return info.rcMonitor;
+    return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
 } // namespace halvex

@@ -32,4 +32,8 @@ inline constexpr int MenuHeightBesideFavorites = 172;
                : favoritesHeight + MenuHeightBesideFavorites;
 }
 
+// The primary monitor's rectangle as the system reports it now; the screen's size when it reports
+// none.
+[[nodiscard]] RECT PrimaryMonitorRect() noexcept;
+
 } // namespace halvex

@@ -14,6 +14,35 @@ void AllowMessageFromLowerIntegrity(UINT message) noexcept
         change(message, MSGFLT_ADD);
 }
 
+void ForceForegroundWindow(HWND window) noexcept
+{
+    ::LockSetForegroundWindow(LSFW_UNLOCK);
+    if (::IsIconic(window))
+        ::ShowWindowAsync(window, SW_RESTORE);
+    // Asked of the window's own thread rather than waited for: a program that has stopped answering
+    // must not hang the menu (nor the taskbar, whose input the start button shares).
+    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS);
+    ::SetForegroundWindow(window);
+    ::LockSetForegroundWindow(LSFW_LOCK);
+}
+
+bool SetWindowShowState(HWND window, UINT showCommand) noexcept
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!::GetWindowPlacement(window, &placement))
+        return false;
+    if (placement.rcNormalPosition.bottom - placement.rcNormalPosition.top < 50)
+        return false;
+    placement.showCmd = showCommand;
+    return ::SetWindowPlacement(window, &placement) != FALSE;
+}
+
+void TrimWorkingSet() noexcept
+{
+    ::SetProcessWorkingSetSize(::GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+}
+
 Window::~Window()
 {
     if (hwnd_) {

@@ -14,6 +14,16 @@ namespace halvex {
 // system has such levels).
 void AllowMessageFromLowerIntegrity(UINT message) noexcept;
 
+// Brings a window to the front and gives it the foreground, without waiting for its thread: a
+// program that has stopped answering must not hang the caller.
+void ForceForegroundWindow(HWND window) noexcept;
+// Applies a show command through the window placement; false (and nothing changed) when the
+// placement cannot be had or its normal rectangle is under 50 pixels high.
+bool SetWindowShowState(HWND window, UINT showCommand) noexcept;
+// Gives this process's memory back to the system between uses, so that a resident program stays
+// small while it waits.
+void TrimWorkingSet() noexcept;
+
 class Window {
 public:
     Window() = default;
