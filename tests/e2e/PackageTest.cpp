@@ -48,6 +48,16 @@ std::wstring InstalledExe() { return InstallFolder() + L"Halvex.exe"; }
 
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// True when the file could be replaced now: no running program holds it.
+bool FileIsFree(const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(file);
+    return true;
+}
+
 // msiexec with the arguments, to its end; its exit code.
 DWORD Msiexec(const std::vector<std::wstring>& arguments)
 {
@@ -277,6 +287,8 @@ TEST_F(Package, ANewerVersionReplacesTheRunningMenuOnceAndAnOlderOneIsRefused)
     // It registered for a restart after an update, with the command line it wants then.
     const std::string registered = "SessionEnd.RegisterForRestartAfterUpdate: restart command line \"/startup\"";
     ASSERT_TRUE(WaitFor([&] { return log.Count(registered) == 1; })) << log.Text();
+    // The running program holds its file: an update could not replace it now.
+    EXPECT_FALSE(FileIsFree(InstalledExe()));
 
     // What the Restart Manager sends before an update replaces the program's file. A query alone, or
     // an end that some other program called off, leaves the menu running.
@@ -307,6 +319,9 @@ TEST_F(Package, ANewerVersionReplacesTheRunningMenuOnceAndAnOlderOneIsRefused)
         EXPECT_EQ(*code, 0u);
         EXPECT_TRUE(bandsHome()) << "the taskbar did not get its bands back";
     }
+    // As the Restart Manager does, the update waits until the program's file is free. (Under Wine the
+    // file can stay held for a moment after the process has ended.)
+    ASSERT_TRUE(WaitFor([&] { return FileIsFree(InstalledExe()); })) << "the program's file stays in use";
 
     // The newer version replaces the older: one entry, the new version, the user's data as it was.
     ASSERT_EQ(Install(PackageNextPath()), 0u);
