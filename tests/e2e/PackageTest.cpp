@@ -16,6 +16,7 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -58,13 +59,28 @@ bool FileIsFree(const std::wstring& path)
     return true;
 }
 
-// msiexec with the arguments, to its end; its exit code.
-DWORD Msiexec(const std::vector<std::wstring>& arguments)
+// msiexec with the arguments, to its end; its exit code. When it is not 0, the lines of its log that
+// say what went wrong go to the test's output.
+DWORD Msiexec(std::vector<std::wstring> arguments)
 {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring logFile = std::wstring(temp) + L"halvex-msiexec.log";
+    ::DeleteFileW(logFile.c_str());
+    arguments.insert(arguments.end(), {L"/l*v", logFile});
     // The installer runs with the full rights of an administrator, as it does on Windows.
     Process msiexec = Process::Start(KnownFolder(CSIDL_SYSTEM) + L"\\msiexec.exe", arguments, Process::Mode::Elevated);
     const auto code = msiexec.WaitForExit(120s);
     EXPECT_TRUE(code.has_value()) << "msiexec did not end";
+    if (code != std::optional<DWORD>(0u)) {
+        std::fprintf(stderr, "msiexec %ls ended with %lu; from its log:\n", arguments.front().c_str(),
+                     static_cast<unsigned long>(code.value_or(~0u)));
+        for (const std::string& line : ReadTextLines(logFile)) {
+            if (line.find("Return value 3") != std::string::npos || line.find("rror") != std::string::npos ||
+                line.find("eboot") != std::string::npos || line.find("ondition") != std::string::npos)
+                std::fprintf(stderr, "    %s\n", line.c_str());
+        }
+    }
     return code.value_or(~0u);
 }
 DWORD Install(const std::wstring& package) { return Msiexec({L"/i", package, L"/qn"}); }
