@@ -369,3 +369,18 @@ TEST_F(Package, ANewerVersionReplacesTheRunningMenuOnceAndAnOlderOneIsRefused)
     EXPECT_TRUE(UninstallEntries().empty());
     EXPECT_FALSE(FileExists(InstalledExe()));
 }
+
+// The portable zip has no fixed folder: its shortcut leads to the program beside it, wherever the
+// folder was unpacked.
+TEST(PortableZip, ItsShortcutStartsTheProgramBesideIt)
+{
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::wstring folder = FromBuildPath(PORTABLE_NOW_PATH);
+    ASSERT_TRUE(FileExists(folder + L"\\Halvex.exe"));
+    ASSERT_TRUE(FileExists(folder + L"\\Read me.txt"));
+    const auto startScreen = ReadShortcut(folder + L"\\Veradav 8 Eved.lnk");
+    ASSERT_TRUE(startScreen.has_value()) << "the shortcut does not load";
+    EXPECT_EQ(Lower(startScreen->path), Lower(folder + L"\\Halvex.exe"));
+    EXPECT_EQ(startScreen->arguments, L"/metro");
+    ::CoUninitialize();
+}
