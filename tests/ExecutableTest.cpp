@@ -3,6 +3,7 @@
 
 #include "E2E.h"
 #include "PeResources.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +71,12 @@ TEST(Executables, CarryTheVersionResource)
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT length = 0;
         ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-        EXPECT_EQ(HIWORD(fixed->dwProductVersionMS), 2);
-        EXPECT_EQ(LOWORD(fixed->dwProductVersionMS), 0);
+        // The numbers of the VERSION file, which the installer package carries too.
+        EXPECT_EQ(HIWORD(fixed->dwProductVersionMS), HALVEX_VERSION_MAJOR);
+        EXPECT_EQ(LOWORD(fixed->dwProductVersionMS), HALVEX_VERSION_MINOR);
+        EXPECT_EQ(HIWORD(fixed->dwProductVersionLS), HALVEX_VERSION_PATCH);
         EXPECT_EQ(VersionString(info, L"ProductName"), L"Halvex Start Menu");
-        EXPECT_EQ(VersionString(info, L"ProductVersion"), L"2.0");
+        EXPECT_EQ(VersionString(info, L"ProductVersion"), L"" HALVEX_VERSION_TEXT);
     }
 }
 

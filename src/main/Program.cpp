@@ -11,6 +11,7 @@
 #include "platform/Handles.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
+#include "platform/SessionEnd.h"
 
 #include <string>
 
@@ -44,6 +45,8 @@ void RunResidentMenu(bool startHidden)
     }
     if (::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
+    // An installer that updates the program closes it through the Restart Manager; it comes back after.
+    RegisterForRestartAfterUpdate();
 
     TAppSeams appSeams(startHidden);
     TStartButtonSeam startButton;

@@ -10,6 +10,7 @@
 #include "platform/Handles.h"
 #include "platform/Logger.h"
 #include "platform/Messages.h"
+#include "platform/SessionEnd.h"
 #include "platform/Taskbar.h"
 #include "platform/Threads.h"
 
@@ -309,6 +310,14 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         return DefaultHandling(message, wParam, lParam);
+    case WM_QUERYENDSESSION:
+        // The session ends, or an installer's Restart Manager asks the program to close: nothing is
+        // unsaved, so the program never holds either up.
+        return TRUE;
+    case WM_ENDSESSION:
+        if (EndSessionClosesProgram(wParam, lParam))
+            CloseProgram();
+        return 0;
     case WM_CLOSE:
         // Closing the window ends the program, through the whole teardown of WM_DESTROY.
         ::DestroyWindow(handle());

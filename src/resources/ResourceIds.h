@@ -18,6 +18,5 @@
 #define IDP_ARROW3 208        /* imgArrow3, the shutdown button's arrow, 6 x 10, opaque */
 #define IDP_SMALL_ICONS 209   /* the four built-in images of ilSmallIcons side by side, 64 x 16 */
 
-#define HALVEX_VERSION_MAJOR 2
-#define HALVEX_VERSION_MINOR 0
-#define HALVEX_VERSION_TEXT "2.0"
+/* HALVEX_VERSION_MAJOR, _MINOR, _PATCH and _TEXT, made by the build from the VERSION file. */
+#include "resources/Version.h"
