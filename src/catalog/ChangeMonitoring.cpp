@@ -54,7 +54,7 @@ std::unique_ptr<TChangeMonitoring> Monitoring;
 
 } // namespace
 
-// The monitor's message-only window: the refresh timer and the watchers' hand-over arrive here.
+// The monitor's message-only window: the refresh timer's ticks arrive here.
 class TChangeMonitoringWindow final : public Window {
 public:
     explicit TChangeMonitoringWindow(TChangeMonitoring& monitor) : monitor_(monitor)
@@ -67,10 +67,6 @@ public:
 private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_FOLDER_CHANGED) {
-            monitor_.FolderChanged();
-            return 0;
-        }
         if (message == WM_TIMER && wParam == RefreshTimerId) {
             monitor_.RefreshTimerFired();
             return 0;
@@ -85,7 +81,7 @@ private:
 
 TMonitoringThread::TMonitoringThread(TChangeMonitoring* monitor, std::wstring watchedPath)
     : Monitor(monitor), WatchedPath(std::move(watchedPath)),
-      monitorWindow_(monitor && monitor->window_ ? monitor->window_->handle() : nullptr),
+      windowThread_(monitor ? &monitor->windowThread_ : nullptr),
       wake_(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
@@ -141,8 +137,8 @@ bool TMonitoringThread::WaitForWake(DWORD milliseconds) noexcept
 void TMonitoringThread::NotifyChange()
 {
     // Blocks until the UI thread has run FolderChanged, which pauses this watcher before it returns.
-    if (!Paused)
-        ::SendMessageW(monitorWindow_, WM_FOLDER_CHANGED, 0, 0);
+    if (!Paused && windowThread_)
+        (void)windowThread_->Run([monitor = Monitor] { monitor->FolderChanged(); });
 }
 
 DWORD WINAPI TMonitoringThread::ThreadProc(void* parameter) noexcept
@@ -255,6 +251,8 @@ bool TFolderMonitoringThread::WatchOnce()
 TChangeMonitoring::TChangeMonitoring(UINT refreshDelayMs)
     : refreshDelayMs_(refreshDelayMs), window_(std::make_unique<TChangeMonitoringWindow>(*this))
 {
+    if (!windowThread_.Open())
+        Log(L"ChangeMonitoring: changes in the Programs folders cannot be handed over, and are not followed");
 }
 
 TChangeMonitoring::~TChangeMonitoring()

@@ -7,10 +7,11 @@
 // once and the watchers resume. An installer writing many shortcuts therefore costs one refresh.
 //
 // Threads: TChangeMonitoring lives on the UI thread, which must keep serving its messages (the timer
-// and the watchers' hand-over arrive as messages of the monitor's own message-only window). A
-// watcher reaches the monitor only through NotifyChange, a synchronous call onto the UI thread.
+// arrives as a message of the monitor's own message-only window). A watcher reaches the monitor only
+// through NotifyChange, work handed to the UI thread and waited for (WindowThread.h).
 
 #include "platform/Handles.h"
+#include "platform/WindowThread.h"
 
 #include <atomic>
 #include <functional>
@@ -77,7 +78,7 @@ protected:
 private:
     static DWORD WINAPI ThreadProc(void* parameter) noexcept;
 
-    HWND monitorWindow_;  // the monitor's message-only window, the target of the hand-over
+    TWindowThread* windowThread_;  // the monitor's hand-over to the UI thread
     UniqueHandle wake_;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> started_{false};
@@ -145,6 +146,7 @@ private:
     UINT refreshDelayMs_;
     bool refreshTimerEnabled_ = false;
     std::unique_ptr<TChangeMonitoringWindow> window_;
+    TWindowThread windowThread_;
 };
 
 // The program's monitor of the user's and the all-users' Programs folders. UI thread only.

@@ -191,21 +191,21 @@ bool TStartMenuScan::Join(DWORD limitMs)
     return true;
 }
 
-bool TStartMenuScan::Start(HWND notify, UINT message)
+bool TStartMenuScan::Start(Done done)
 {
     if (stop_)
         return false;
+    done_ = std::move(done);
     if (running_) {
         // The scan under way may have missed what changed: one more follows it.
         again_ = true;
         return true;
     }
-    (void)Join();  // the last scan has ended (it posted its message); its thread is done
-    notify_ = notify;
-    message_ = message;
+    if (!windowThread_.Open())
+        return false;
+    (void)Join();  // the last scan has ended (it handed its tree back); its thread is done
     again_ = false;
     result_.reset();
-    finished_ = false;
     running_ = true;
     thread_.reset(::CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
     if (!thread_) {
@@ -228,26 +228,28 @@ DWORD WINAPI TStartMenuScan::ThreadMain(void* self) noexcept
         Log(L"StartMenuItems.TStartMenuScan: the scan failed");
         scan.result_.reset();
     }
-    scan.finished_ = true;
     if (!scan.stop_)
-        ::PostMessageW(scan.notify_, scan.message_, 0, 0);
+        (void)scan.windowThread_.Post([&scan] { scan.Finished(); });
     return 0;
 }
 
-std::optional<std::unique_ptr<TStartMenuList>> TStartMenuScan::TakeResult()
+void TStartMenuScan::Finished()
 {
-    // Anyone can post the message: the window's thread never waits here for a scan under way.
-    if (!running_ || !finished_)
-        return std::nullopt;
+    if (stop_ || !running_)
+        return;
     (void)Join();
     running_ = false;
     if (again_) {
         // Another change came during this scan: the one that follows it is the one to show.
         again_ = false;
-        (void)Start(notify_, message_);
-        return std::nullopt;
+        auto tree = std::move(result_);
+        if (Start(done_))
+            return;
+        // No scan can follow: this one's tree is better than none.
+        result_ = std::move(tree);
     }
-    return std::move(result_);
+    if (done_)
+        done_(std::move(result_));
 }
 
 bool TStartMenuScan::Stop(DWORD limitMs)

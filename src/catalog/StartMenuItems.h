@@ -6,11 +6,13 @@
 
 #include "platform/Handles.h"
 #include "platform/Utils.h"
+#include "platform/WindowThread.h"
 
 #include <atomic>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,12 +61,15 @@ struct StartMenuRoots {
                                                    const std::atomic<bool>* stop = nullptr);
 
 // A scan of the Programs folders on a thread of its own, so that the window keeps answering during
-// the seconds that the shell's display names of a large Start Menu take. The window starts it and is
-// posted a message when it ends; it then takes the tree and installs it on its own thread. One scan
-// runs at a time: a start while one runs has one more scan follow it, whose tree is the one handed
-// out. Window's thread only, apart from the scan itself.
+// the seconds that the shell's display names of a large Start Menu take. The window's thread starts
+// it, and gets the tree handed back there when the scan ends. One scan runs at a time: a start while
+// one runs has one more scan follow it, whose tree is the one handed back. Window's thread only,
+// apart from the scan itself.
 class TStartMenuScan {
 public:
+    // On the window's thread: the scanned tree, none when both folders are empty.
+    using Done = std::function<void(std::unique_ptr<TStartMenuList> tree)>;
+
     TStartMenuScan() = default;
     TStartMenuScan(const TStartMenuScan&) = delete;
     TStartMenuScan& operator=(const TStartMenuScan&) = delete;
@@ -72,29 +77,26 @@ public:
     ~TStartMenuScan();
 
     // False when no scan could be started (the thread was refused, or the scan was stopped for good).
-    bool Start(HWND notify, UINT message);
-    // At the message: the scanned tree (none when both folders are empty), or nothing when another scan
-    // has to follow this one first (its own message comes later), no scan had run, or the scan has not
-    // finished yet (the message came from someone else: the scan's own comes later).
-    [[nodiscard]] std::optional<std::unique_ptr<TStartMenuList>> TakeResult();
-    [[nodiscard]] bool Running() const noexcept { return running_; }
-    // The program is ending: a scan under way ends early, and none starts again. Waits for its thread
-    // at most the time given; false when the thread is still running then (stuck in a call).
+    bool Start(Done done);
+    // The program is ending: a scan under way ends early, none starts again, and nothing is handed
+    // back. Waits for its thread at most the time given; false when the thread is still running then
+    // (stuck in a call).
     bool Stop(DWORD limitMs = INFINITE);
 
 private:
     static DWORD WINAPI ThreadMain(void* self) noexcept;
+    // On the window's thread, once the scan's thread has ended its walk.
+    void Finished();
     // Waits for the thread of the last scan; false when it did not end in the time given.
     bool Join(DWORD limitMs = INFINITE);
 
+    TWindowThread windowThread_;
     UniqueHandle thread_;
-    HWND notify_ = nullptr;
-    UINT message_ = 0;
+    Done done_;
     bool running_ = false;
     bool again_ = false;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};  // set by the scan's thread once result_ is written
-    std::unique_ptr<TStartMenuList> result_;  // written by the scan's thread before it posts
+    std::unique_ptr<TStartMenuList> result_;  // written by the scan's thread before it hands back
 };
 
 // Opens an entry: hides the menu, launches the entry, counts the launch in the recent programs.

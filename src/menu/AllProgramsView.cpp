@@ -50,37 +50,23 @@ bool TAllProgramsView::Create(HWND parent, HFONT font)
 
 void TAllProgramsView::Rescan()
 {
-    // On a thread of its own: the window keeps answering meanwhile, and goes on when the tree is
-    // ready (ScanEnded).
-    if (!scan_.Start(parent_, WM_START_MENU_SCANNED))
-        TakeScannedTree();
+    // On a thread of its own: the window keeps answering meanwhile, and the tree comes back to its
+    // thread when it is ready.
+    if (scan_.Start([this](std::unique_ptr<TStartMenuList> tree) { Scanned(std::move(tree)); }))
+        return;
+    Log(L"Menu: the Start Menu is scanned on the window's thread");
+    Scanned(ScanStartMenu(GetStartMenuRoots()));
 }
 
-void TAllProgramsView::ScanEnded()
-{
-    // The scan's thread posts this; with no scan under way it comes from someone else.
-    if (scan_.Running())
-        TakeScannedTree();
-}
-
-void TAllProgramsView::TakeScannedTree()
+void TAllProgramsView::Scanned(std::unique_ptr<TStartMenuList> tree)
 {
     if (Closing)
         return;
     if (popups_.Holding()) {
-        scanEndHeld_ = true;
+        // The rows stay as they are while a popup menu is open on one of them.
+        heldTree_ = std::move(tree);
+        treeHeld_ = true;
         return;
-    }
-    std::unique_ptr<TStartMenuList> tree;
-    if (scan_.Running()) {
-        auto result = scan_.TakeResult();
-        if (!result)
-            return;  // another scan follows this one; its message comes later
-        tree = std::move(*result);
-    } else {
-        // No thread could be had for the scan: it runs here.
-        Log(L"Menu: the Start Menu is scanned on the window's thread");
-        tree = ScanStartMenu(GetStartMenuRoots());
     }
     Fill(std::move(tree));
 }
@@ -159,8 +145,8 @@ void TAllProgramsView::RunHeldWork()
 {
     if (std::exchange(fillHeld_, false))
         ::PostMessageW(parent_, WM_FILL_ALL_PROGRAMS, 0, MessageMarker);
-    if (std::exchange(scanEndHeld_, false))
-        TakeScannedTree();
+    if (std::exchange(treeHeld_, false))
+        Scanned(std::move(heldTree_));
 }
 
 void TAllProgramsView::PreloadIcons()

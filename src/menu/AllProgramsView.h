@@ -27,8 +27,6 @@ public:
     // Scans the Start Menu on a thread of its own and fills the list with what it found; OnFilled
     // follows the fill's last slice.
     void Rescan();
-    // WM_START_MENU_SCANNED: the scan's thread has ended its walk.
-    void ScanEnded();
     // Fills the list from a scanned tree, which becomes the one on show. A large tree is filled over
     // several posted messages (WM_FILL_ALL_PROGRAMS).
     void Fill(std::unique_ptr<TStartMenuList> tree);
@@ -37,7 +35,7 @@ public:
     // (WM_PRELOAD_ICONS).
     void PreloadIcons();
     void ContinuePreloadingIcons();
-    // The last popup menu has closed: a fill slice or a scan's end that came meanwhile goes on.
+    // The last popup menu has closed: a fill slice or a scanned tree that came meanwhile goes on.
     void RunHeldWork();
     // The program is ending: a scan under way ends early. False when its thread did not end in the
     // time given.
@@ -46,8 +44,8 @@ public:
     std::function<void()> OnFilled;
 
 private:
-    // The scan's tree, or one scanned here when no thread could be had for it, filled into the list.
-    void TakeScannedTree();
+    // A scanned tree, filled into the list now or once no popup menu is open.
+    void Scanned(std::unique_ptr<TStartMenuList> tree);
     void NodeClick(const TNodeClick& click);
     void KeyDown(WORD key);
     void ShowPopupMenu(HTREEITEM row, POINT screen);
@@ -82,7 +80,8 @@ private:
     } preload_;
     // Work that came while a popup menu was open.
     bool fillHeld_ = false;
-    bool scanEndHeld_ = false;
+    bool treeHeld_ = false;
+    std::unique_ptr<TStartMenuList> heldTree_;
 };
 
 } // namespace halvex

@@ -2,7 +2,6 @@
 
 #include "platform/Closing.h"
 #include "platform/Logger.h"
-#include "platform/Messages.h"
 #include "platform/SystemLibrary.h"
 #include "platform/Threads.h"
 #include "platform/Utils.h"
@@ -47,9 +46,9 @@ int Append(HIMAGELIST list, const UniqueIcon& icon, int otherwise) noexcept
 
 TIconCache::~TIconCache() { (void)StopWorker(); }
 
-void TIconCache::Create(HWND window, TSearchCorpus& corpus, HMODULE resources)
+void TIconCache::Create(TSearchCorpus& corpus, HMODULE resources)
 {
-    window_ = window;
+    (void)windowThread_.Open();
     corpus_ = &corpus;
     InitialiseShellIconCache();
     ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, ImageListGrowth));
@@ -103,12 +102,10 @@ void TIconCache::WarmUpBigIcon(const std::wstring& path)
         ExtractIconToCache(path, nullptr, key);
 }
 
-bool TIconCache::TakeHandOver(LPARAM lParam)
+void TIconCache::TakeHandOver(const TExtractIcon& request, TExtractedIcons& icons)
 {
-    if (!IsHandOver(lParam) || Closing)
-        return false;
-    const auto& handOver = *reinterpret_cast<const TIconHandOver*>(lParam);
-    TExtractedIcons& icons = *handOver.Icons;
+    if (Closing)
+        return;
     const bool appendsSmall = icons.Small.valid() && !icons.UsesUrlIndexes;
     const bool appendsBig = icons.Big.valid() && !icons.UsesUrlIndexes;
     StoreIcons(icons);
@@ -121,8 +118,9 @@ bool TIconCache::TakeHandOver(LPARAM lParam)
         for (TTreeList* list : bigUsers_)
             list->InvalidateRows();
     // The row that asked is repainted at once, if it is still there and on show.
-    const TExtractIcon& request = *handOver.Request;
-    return request.Tree && request.Tree->RepaintRow(request.Node);
+    const bool repainted = request.Tree && request.Tree->RepaintRow(request.Node);
+    if (OnHandedOver)
+        OnHandedOver(icons.Key, repainted);
 }
 
 std::optional<int> TIconCache::SmallIndexOf(const std::wstring& key) const
@@ -212,7 +210,7 @@ bool TIconCache::FullWithout(const std::wstring& key) const
 
 void TIconCache::StartWorker()
 {
-    if (worker_ || !window_ || Closing || workerDisabled_)
+    if (worker_ || !windowThread_.IsOpen() || Closing || workerDisabled_)
         return;
     {
         // Once stopped, the worker never starts again: the program is ending.
@@ -289,6 +287,14 @@ std::optional<TExtractIcon> TIconCache::NextRequest(bool& refreshCorpus)
     return request;
 }
 
+void TIconCache::TellCorpusReady()
+{
+    windowThread_.Post([this] {
+        if (!Closing && OnCorpusReady)
+            OnCorpusReady();
+    });
+}
+
 void TIconCache::RunWorker()
 {
     NameThisThread(L"TIconCache worker");
@@ -300,7 +306,7 @@ void TIconCache::RunWorker()
         Log(L"IconCache.Worker: the search corpus could not be built");
     }
     if (!Stopping())
-        ::PostMessageW(window_, WM_SEARCH_CORPUS_READY, 0, 0);
+        TellCorpusReady();
 
     for (;;) {
         bool refreshCorpus = false;
@@ -315,7 +321,7 @@ void TIconCache::RunWorker()
             }
             // Results on screen were found in the old walk: the window searches again.
             if (!Stopping())
-                ::PostMessageW(window_, WM_SEARCH_CORPUS_READY, 0, 0);
+                TellCorpusReady();
             continue;
         }
         // A request whose extraction fails is dropped here, and the worker goes on with the next: it
@@ -324,12 +330,9 @@ void TIconCache::RunWorker()
             TExtractedIcons icons = ExtractIcons(request->Path, request->IdList, request->Key);
             if (Stopping())
                 return;  // the result is dropped; nothing is stored
-            TIconHandOver handOver{&*request, &icons};
-            // Waits until the window has stored the icons and repainted the row, so that the next
-            // request sees the ".url" indexes.
-            handOverInFlight_ = &handOver;
-            ::SendMessageW(window_, WM_ICONS_EXTRACTED, 0, reinterpret_cast<LPARAM>(&handOver));
-            handOverInFlight_ = nullptr;
+            // Waits until the window's thread has stored the icons and repainted the row, so that the
+            // next request sees the ".url" indexes.
+            windowThread_.Run([&] { TakeHandOver(*request, icons); });
         } catch (...) {
             Log(L"IconCache.Worker: a request failed and is dropped: " + request->Key);
         }

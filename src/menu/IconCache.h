@@ -8,7 +8,7 @@
 //
 // Between the two threads:
 //   - the queue is the only thing both touch, under its own lock;
-//   - the worker only extracts: it hands the icons it got to the window's thread (a sent message,
+//   - the worker only extracts: it hands the icons it got to the window's thread (WindowThread.h,
 //     waited for), and there they are appended to the image lists, their indexes stored in the
 //     tables, and the requesting row repainted. The image lists and the tables are thus the window
 //     thread's alone; image lists are not documented as safe between threads;
@@ -22,11 +22,13 @@
 #include "catalog/Search.h"
 #include "menu/TreeList.h"
 #include "platform/Handles.h"
+#include "platform/WindowThread.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,14 +64,6 @@ public:
     static constexpr int PendingBig = -1;    // big: pending, nothing drawn
     static constexpr int NoBigIcon = 1000;   // big: no icon could be had; beyond the list, nothing drawn
 
-    // What WM_ICONS_EXTRACTED carries in lParam. The window takes it only when IsHandOver confirms it
-    // (any process can send a window a message, but only this one's worker has a hand-over under
-    // way), and stores the icons.
-    struct TIconHandOver {
-        TExtractIcon* Request;
-        TExtractedIcons* Icons;
-    };
-
     // The most keys the tables hold. A menu shows a few dozen rows and a Start Menu holds some hundreds
     // of programs; far beyond that (a search typed letter by letter over thousands of names), a new
     // key gets the generic icon and nothing is extracted or appended. Keys are never dropped: an image
@@ -85,9 +79,9 @@ public:
     ~TIconCache();
 
     // The image lists with the four built-in small images, and the tables. Window's thread, before any
-    // list paints. The worker hands its results over to `window`, and tells it when the corpus is ready.
-    // The built-in images come from the program's resources (or those of `resources`).
-    void Create(HWND window, TSearchCorpus& corpus, HMODULE resources = nullptr);
+    // list paints: the worker hands its results over to this thread. The built-in images come from the
+    // program's resources (or those of `resources`).
+    void Create(TSearchCorpus& corpus, HMODULE resources = nullptr);
     [[nodiscard]] HIMAGELIST SmallImages() const noexcept { return ilSmallIcons.get(); }
     [[nodiscard]] HIMAGELIST BigImages() const noexcept { return ilBigIcons.get(); }
 
@@ -106,10 +100,12 @@ public:
     // favorites' and recent rows, so that they show their icons the first time the menu opens.
     void WarmUpBigIcon(const std::wstring& path);
 
-    // WM_ICONS_EXTRACTED: when lParam is the hand-over under way (IsHandOver), the icons are stored,
-    // the lists that draw from grown images paint again, and the row that asked is repainted at once.
-    // True when that row was found on show and repainted.
-    bool TakeHandOver(LPARAM lParam);
+    // On the window's thread: the worker has built the search corpus (first, or again after a Start
+    // Menu refresh).
+    std::function<void()> OnCorpusReady;
+    // On the window's thread: a request's icons were stored, and the row that asked was repainted
+    // (it was found on show) or not.
+    std::function<void(const std::wstring& key, bool repainted)> OnHandedOver;
 
     [[nodiscard]] std::optional<int> SmallIndexOf(const std::wstring& key) const;
     [[nodiscard]] std::optional<int> BigIndexOf(const std::wstring& key) const;
@@ -143,18 +139,16 @@ public:
     // The program sets Closing first.
     bool StopWorker(DWORD limitMs = INFINITE);
 
-    // Whether lParam is the hand-over the worker is waiting on now.
-    [[nodiscard]] bool IsHandOver(LPARAM lParam) const noexcept
-    {
-        const TIconHandOver* current = handOverInFlight_;
-        return current && reinterpret_cast<const TIconHandOver*>(lParam) == current;
-    }
-
     // How many extractions the cache has made (not counting ".url" files served from the first).
     [[nodiscard]] unsigned Extractions() const noexcept { return extractions_; }
 
 private:
     static DWORD WINAPI WorkerMain(void* self) noexcept;
+    // On the window's thread: the icons are stored, the lists that draw from grown images paint
+    // again, and the row that asked is repainted at once.
+    void TakeHandOver(const TExtractIcon& request, TExtractedIcons& icons);
+    // Any thread: OnCorpusReady runs on the window's thread.
+    void TellCorpusReady();
     void RunWorker();
     // The next request, or none when the worker is to stop; waits while there is nothing to do.
     std::optional<TExtractIcon> NextRequest(bool& refreshCorpus);
@@ -165,13 +159,12 @@ private:
     size_t maxKeys_ = MaxKeys;
     std::vector<TTreeList*> smallUsers_;
     std::vector<TTreeList*> bigUsers_;
-    HWND window_ = nullptr;
+    TWindowThread windowThread_;
     TSearchCorpus* corpus_ = nullptr;
     UniqueImageList ilSmallIcons;
     UniqueImageList ilBigIcons;
     std::unordered_map<std::wstring, int> SmallIconIndexes;
     std::unordered_map<std::wstring, int> BigIconIndexes;
-    std::atomic<const TIconHandOver*> handOverInFlight_{nullptr};
     std::atomic<int> UrlSmallIndex{-1};
     std::atomic<int> UrlBigIndex{-1};
     mutable std::atomic<unsigned> extractions_{0};

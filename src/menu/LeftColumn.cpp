@@ -35,7 +35,7 @@ bool TMainForm::CreateControls()
     sideStrip.LoadPictures();
 
     // The icon cache's image lists exist before any list is made to draw from them.
-    iconCache.Create(handle(), searchCorpus);
+    iconCache.Create(searchCorpus);
     if (!favorites.Create(handle(), font.get()) || !recent.Create(handle(), font.get()) ||
         !allPrograms.Create(handle(), font.get()) ||
         !search.Create(handle(), {font.get(), largerFont.get(), placeholderFont.get()}) ||
@@ -68,6 +68,7 @@ void TMainForm::WireEvents()
     allPrograms.OnFilled = [this] { AllProgramsFilled(); };
     search.OnShowResults = [this] { SwitchView(TViewMode::Search); };
     search.OnCancel = [this] { LeaveSearchView(); };
+    iconCache.OnCorpusReady = [this] { search.CorpusReady(Shown); };
 
     btnAllPrograms.OnClick = [this] {
         SwitchView(ViewMode == TViewMode::Default ? TViewMode::AllPrograms : TViewMode::Default);

@@ -264,15 +264,6 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (wParam == TForegroundWatch::TimerId)
             ForegroundWatchTick();
         return 0;
-    case WM_SEARCH_CORPUS_READY:
-        search.CorpusReady(Shown);
-        return 0;
-    case WM_ICONS_EXTRACTED:
-        iconCache.TakeHandOver(lParam);
-        return 0;
-    case WM_START_MENU_SCANNED:
-        allPrograms.ScanEnded();
-        return 0;
     case WM_FILL_ALL_PROGRAMS:
         if (CarriesMarker(lParam))
             allPrograms.ContinueFill();

@@ -7,7 +7,6 @@
 #include "catalog/FavoriteItems.h"
 #include "catalog/StartMenuItems.h"
 #include "platform/Handles.h"
-#include "platform/Messages.h"
 #include "platform/Utils.h"
 
 #include <gtest/gtest.h>
@@ -51,18 +50,20 @@ TEST(StartMenuRoots, RescanListsBothProgramsFolders)
     EXPECT_EQ((*folder->Children)[1]->FullPath, userFolder + L"\\Mine.lnk");
 }
 
-// The scan's notification (the menu's number for it), counted by the window it is posted to (a test's
-// waits dispatch messages).
-int scannedMessages = 0;
+namespace {
 
-LRESULT CALLBACK CountScannedMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+size_t EntriesOf(const TStartMenuList* tree, const std::wstring& folder)
 {
-    if (message == WM_START_MENU_SCANNED)
-        ++scannedMessages;
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    if (tree)
+        for (const auto& item : *tree)
+            if (item->Caption == folder && item->Children)
+                return item->Children->size();
+    return 0;
 }
 
-TEST(StartMenuRoots, AScanIsTakenOnlyOnceItHasFinished)
+} // namespace
+
+TEST(StartMenuRoots, AScanHandsItsTreeBackToTheWindowsThreadOnceAndAStartMeanwhileRescans)
 {
     ComInit com;
     ScratchFolder elsewhere{L"targets"};
@@ -76,40 +77,57 @@ TEST(StartMenuRoots, AScanIsTakenOnlyOnceItHasFinished)
         std::wstring folder;
         ~Remove() { RemoveTree(folder); }
     } remove{folder};
-    scannedMessages = 0;
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = CountScannedMessages;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"HalvexScanTestNotify";
-    ::RegisterClassW(&windowClass);
-    HWND notify = ::CreateWindowExW(0, windowClass.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    windowClass.hInstance, nullptr);
-    ASSERT_NE(notify, nullptr);
-    const auto posted = [&] {
-        MSG message;
-        return scannedMessages > 0 || ::PeekMessageW(&message, notify, WM_START_MENU_SCANNED, WM_START_MENU_SCANNED, PM_NOREMOVE) != FALSE;
-    };
 
+    std::vector<size_t> handedBack;  // the folder's entries in each tree handed back
+    std::vector<DWORD> threads;
+    const auto done = [&](std::unique_ptr<TStartMenuList> tree) {
+        handedBack.push_back(EntriesOf(tree.get(), L"Halvex Scan Test"));
+        threads.push_back(::GetCurrentThreadId());
+    };
     TStartMenuScan scan;
-    ASSERT_TRUE(scan.Start(notify, WM_START_MENU_SCANNED));
-    // The message as another program could post it while the scan runs: nothing is taken, and the
-    // caller does not wait for the scan.
-    if (!posted()) {
-        EXPECT_FALSE(scan.TakeResult().has_value()) << "the result was taken before the scan had finished";
-        EXPECT_TRUE(scan.Running());
+    ASSERT_TRUE(scan.Start(done));
+    // Nothing comes back before this thread serves its messages, however far the scan has got.
+    EXPECT_TRUE(handedBack.empty());
+    ASSERT_TRUE(e2e::WaitFor([&] { return handedBack.size() == 1; }, std::chrono::seconds(120)));
+    EXPECT_EQ(handedBack.front(), 150u);
+    EXPECT_EQ(threads.front(), ::GetCurrentThreadId());
+
+    // A change and a start while a scan has not handed its tree back yet: only the scan that follows
+    // it hands a tree back, and that one has the change. The change comes once the first scan's walk
+    // is surely over (its thread has ended), so that only a second scan can see it; this thread
+    // serves no message meanwhile, so that the first tree is not handed back before the start.
+    ASSERT_TRUE(scan.Start(done));
+    const auto scanThreads = [] {
+        const auto named = e2e::ThreadsNamed(::GetCurrentProcessId(), L"TStartMenuScan");
+        return named ? named->size() : size_t{0};
+    };
+    // The thread names itself first thing; then it walks for a while.
+    for (int waited = 0; scanThreads() == 0 && waited < 10000; waited += 5)
+        ::Sleep(5);
+    for (int waited = 0; scanThreads() > 0; waited += 10) {
+        ASSERT_LT(waited, 120000) << "the scan's thread did not end";
+        ::Sleep(10);
     }
-    // The scan's own message brings the tree.
-    ASSERT_TRUE(e2e::WaitFor([&] { return scannedMessages == 1; }, std::chrono::seconds(120)));
-    auto result = scan.TakeResult();
-    ASSERT_TRUE(result.has_value());
-    ASSERT_NE(*result, nullptr);
-    size_t entries = 0;
-    for (const auto& item : **result)
-        if (item->Caption == L"Halvex Scan Test" && item->Children)
-            entries = item->Children->size();
-    EXPECT_EQ(entries, 150u);
-    EXPECT_FALSE(scan.Running());
-    ::DestroyWindow(notify);
+    ASSERT_TRUE(e2e::CreateShortcut(folder + L"\\Entry 150.lnk", target));
+    ASSERT_TRUE(scan.Start(done));
+    ASSERT_TRUE(e2e::WaitFor([&] { return handedBack.size() == 2; }, std::chrono::seconds(120)));
+    EXPECT_EQ(handedBack.back(), 151u);
+    // A third start after the end scans once more: the count above could have grown past 2.
+    ASSERT_TRUE(scan.Start(done));
+    ASSERT_TRUE(e2e::WaitFor([&] { return handedBack.size() == 3; }, std::chrono::seconds(120)));
+    EXPECT_EQ(handedBack, (std::vector<size_t>{150, 151, 151}));
+}
+
+TEST(StartMenuRoots, AStoppedScanHandsNothingBack)
+{
+    ComInit com;
+    int handedBack = 0;
+    TStartMenuScan scan;
+    ASSERT_TRUE(scan.Start([&](std::unique_ptr<TStartMenuList>) { ++handedBack; }));
+    EXPECT_TRUE(scan.Stop());
+    e2e::PumpMessages();
+    EXPECT_EQ(handedBack, 0);
+    EXPECT_FALSE(scan.Start([&](std::unique_ptr<TStartMenuList>) { ++handedBack; }));
 }
 
 TEST(StartScreenFavorite, OpensTheStartScreenInsteadOfLaunching)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -186,22 +187,47 @@ TEST_F(ChangeMonitoring, TheWindowAnswersWhileTwoThousandShortcutsAreScanned)
         << " ms from the window's creation to the filled list; messages sent: " << sent.load();
 }
 
-TEST_F(ChangeMonitoring, AScanMessageFromAnotherProgramNeitherScansNorWaitsForAScan)
+TEST_F(ChangeMonitoring, HandOverMessagesFromAnotherProgramNeitherScanNorWaitForAScan)
 {
-    // What the scan's thread posts to the window when All Programs is ready.
-    using halvex::WM_START_MENU_SCANNED;
+    // The program's workers hand their results to the window's thread through message-only windows of
+    // its own; another program can find those and send them anything.
+    using halvex::WM_RUN_POSTED_WORK;
+    using halvex::WM_RUN_SENT_WORK;
     constexpr char ScannedOnTheWindowsThread[] = "Menu: the Start Menu is scanned on the window's thread";
     StartWatchedMenu();
+    DWORD menuProcess = 0;
+    ::GetWindowThreadProcessId(window_, &menuProcess);
+    std::vector<HWND> handOvers;
+    for (HWND window = ::FindWindowExW(HWND_MESSAGE, nullptr, L"THalvexWindowThread", nullptr); window;
+         window = ::FindWindowExW(HWND_MESSAGE, window, L"THalvexWindowThread", nullptr)) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == menuProcess)
+            handOvers.push_back(window);
+    }
+    ASSERT_FALSE(handOvers.empty());
+    const auto forge = [&](bool send) {
+        for (HWND window : handOvers) {
+            for (LPARAM number : {LPARAM(0), LPARAM(1), LPARAM(7), LPARAM(-1)}) {
+                if (send)
+                    EXPECT_EQ(::SendMessageW(window, WM_RUN_SENT_WORK, 0, number), FALSE);
+                else
+                    ::PostMessageW(window, WM_RUN_SENT_WORK, 0, number);
+            }
+            ::PostMessageW(window, WM_RUN_POSTED_WORK, 0, 0);
+        }
+    };
 
-    // With no scan under way; the sent message has been handled when the call returns.
-    ::SendMessageW(window_, WM_START_MENU_SCANNED, 0, 0);
+    // With no scan under way; a sent message has been handled when the call returns.
+    forge(true);
+    EXPECT_TRUE(Answers(window_));
     EXPECT_EQ(LogCount(ScannedOnTheWindowsThread), 0) << log_->Text();
 
     // And while one runs: a change starts a scan five seconds later, and the messages keep coming
     // until its result shows.
     ASSERT_TRUE(CreateShortcut(UserProgramsFolder() + L"\\Forged.lnk", App(L"forged")));
     EXPECT_TRUE(WaitFor([&] {
-        ::PostMessageW(window_, WM_START_MENU_SCANNED, 0, 0);
+        forge(false);
         return HasRow(AllPrograms(), L"Forged");
     }, 60s));
     EXPECT_TRUE(Answers(window_));

@@ -19,47 +19,43 @@ using namespace halvex;
 
 namespace {
 
-// A window that hands the worker's hand-overs to the cache, as the menu window does. It records what
-// was handed over and whether the row that asked was repainted.
-class HandOverWindow {
+// The window the rows' list lives in.
+class ListParent {
 public:
-    HandOverWindow()
+    ListParent()
     {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = Procedure;
+        windowClass.lpfnWndProc = ::DefWindowProcW;
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"HalvexIconCacheTest";
         ::RegisterClassW(&windowClass);
         window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                                    nullptr, windowClass.hInstance, this);
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+                                    nullptr, windowClass.hInstance, nullptr);
     }
-    HandOverWindow(const HandOverWindow&) = delete;
-    HandOverWindow& operator=(const HandOverWindow&) = delete;
-    ~HandOverWindow() { ::DestroyWindow(window_); }
+    ListParent(const ListParent&) = delete;
+    ListParent& operator=(const ListParent&) = delete;
+    ~ListParent() { ::DestroyWindow(window_); }
 
     HWND handle() const { return window_; }
-    TIconCache* cache = nullptr;
-    std::vector<std::wstring> handedOver;  // the keys, in order
-    std::vector<bool> repainted;           // whether the row that asked was found and repainted
-    int corpusReady = 0;                   // how often the worker said the search corpus was built
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-    {
-        auto* self = reinterpret_cast<HandOverWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && message == WM_ICONS_EXTRACTED && self->cache->IsHandOver(lParam)) {
-            const auto& handOver = *reinterpret_cast<const TIconCache::TIconHandOver*>(lParam);
-            self->handedOver.push_back(handOver.Icons->Key);
-            self->repainted.push_back(self->cache->TakeHandOver(lParam));
-            return 0;
-        }
-        if (self && message == WM_SEARCH_CORPUS_READY)
-            ++self->corpusReady;
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-
     HWND window_ = nullptr;
+};
+
+// What the cache reported on the window's thread.
+struct HandOvers {
+    std::vector<std::wstring> keys;  // in order
+    std::vector<bool> repainted;     // whether the row that asked was found and repainted
+    int corpusReady = 0;             // how often the worker said the search corpus was built
+
+    void Watch(TIconCache& cache)
+    {
+        cache.OnHandedOver = [this](const std::wstring& key, bool wasRepainted) {
+            keys.push_back(key);
+            repainted.push_back(wasRepainted);
+        };
+        cache.OnCorpusReady = [this] { ++corpusReady; };
+    }
 };
 
 class IconCacheTest : public ::testing::Test {
@@ -72,12 +68,12 @@ protected:
         ::GetTempPathW(MAX_PATH, temp);
         folder_ = std::wstring(temp) + L"Halvex Icon Cache\\";
         e2e::EmptyFolder(folder_);
-        window_.cache = &cache_;
+        handOvers_.Watch(cache_);
         // The built-in images are the program's: its resources, read from the executable as data.
         program_ = ::LoadLibraryExW(e2e::HalvexExe().c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(program_, nullptr);
-        cache_.Create(window_.handle(), corpus_, program_);
+        cache_.Create(corpus_, program_);
         ASSERT_TRUE(list_.Create(window_.handle(), {L"Rows", 22, 16, true, false}, nullptr));
         cache_.ServeSmallImages(list_);
         list_.SetVisible(true);
@@ -109,7 +105,8 @@ protected:
 
     std::wstring folder_;
     HMODULE program_ = nullptr;
-    HandOverWindow window_;
+    ListParent window_;
+    HandOvers handOvers_;
     TSearchCorpus corpus_;
     TIconCache cache_;
     TTreeList list_;
@@ -191,19 +188,11 @@ TEST_F(IconCacheTest, ARequestStoresPlaceholdersAtOnceAndTheWorkerRepaintsOnlyAR
     TNodeData* newcomer = nullptr;
     AddRow(newcomer);
 
-    ASSERT_TRUE(e2e::WaitFor([&] { return window_.handedOver.size() == 2; }, std::chrono::seconds(60)));
-    EXPECT_EQ(window_.handedOver, (std::vector<std::wstring>{L"green", L"amber"}));
-    EXPECT_EQ(window_.repainted, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(e2e::WaitFor([&] { return handOvers_.keys.size() == 2; }, std::chrono::seconds(60)));
+    EXPECT_EQ(handOvers_.keys, (std::vector<std::wstring>{L"green", L"amber"}));
+    EXPECT_EQ(handOvers_.repainted, (std::vector<bool>{true, false}));
     EXPECT_GE(cache_.SmallIndexOf(L"green").value_or(0), 4);
     EXPECT_GE(cache_.SmallIndexOf(L"amber").value_or(0), 4);
-}
-
-TEST_F(IconCacheTest, AHandOverIsTakenOnlyFromTheWorkerWhileItWaits)
-{
-    // Another process can send the window the same message with any value; none is a hand-over.
-    TIconCache::TIconHandOver forged{nullptr, nullptr};
-    for (LPARAM value : {LPARAM(0), LPARAM(1), reinterpret_cast<LPARAM>(&forged)})
-        EXPECT_FALSE(cache_.IsHandOver(value)) << value;
 }
 
 TEST_F(IconCacheTest, InternetShortcutsAfterTheFirstTakeItsIndexesWithoutExtraction)
@@ -228,22 +217,22 @@ TEST_F(IconCacheTest, StoppingWhileRequestsWaitEndsTheWorkerWithoutServingThemAl
         cache_.QueueIconRequest(icon, L"key " + std::to_wstring(i), smallIndex, bigIndex, list_, node->Serial);
     // The worker builds the search corpus before it serves any request: the stop must come while it
     // is working through the queue.
-    ASSERT_TRUE(e2e::WaitFor([&] { return !window_.handedOver.empty(); }, std::chrono::seconds(120)));
-    const size_t served = window_.handedOver.size();
+    ASSERT_TRUE(e2e::WaitFor([&] { return !handOvers_.keys.empty(); }, std::chrono::seconds(120)));
+    const size_t served = handOvers_.keys.size();
     const unsigned extracted = cache_.Extractions();
     Closing = true;
     cache_.StopWorker();  // returns: the worker has ended, its hand-over delivered meanwhile
     Closing = false;
     // At most the one it was extracting when the stop came: neither extracted nor handed over.
     EXPECT_LE(cache_.Extractions(), extracted + 1) << "of 200 requests";
-    EXPECT_LE(window_.handedOver.size(), served + 1);
+    EXPECT_LE(handOvers_.keys.size(), served + 1);
 }
 
 TEST_F(IconCacheTest, TheWorkerBuildsTheSearchCorpusFirstAndSaysSoOnce)
 {
     EXPECT_FALSE(corpus_.Built());
     cache_.StartWorker();
-    ASSERT_TRUE(e2e::WaitFor([&] { return window_.corpusReady > 0; }, std::chrono::seconds(120)));
+    ASSERT_TRUE(e2e::WaitFor([&] { return handOvers_.corpusReady > 0; }, std::chrono::seconds(120)));
     EXPECT_TRUE(corpus_.Built());
     // A request served afterwards shows that the worker went on to the queue without a second word.
     TNodeData* node = nullptr;
@@ -251,8 +240,8 @@ TEST_F(IconCacheTest, TheWorkerBuildsTheSearchCorpusFirstAndSaysSoOnce)
     int smallIndex = 0, bigIndex = 0;
     cache_.QueueIconRequest(IconFile(L"after.ico", RGB(0, 0, 128)), L"after", smallIndex, bigIndex, list_,
                             node->Serial);
-    ASSERT_TRUE(e2e::WaitFor([&] { return window_.handedOver.size() == 1; }, std::chrono::seconds(60)));
-    EXPECT_EQ(window_.corpusReady, 1);
+    ASSERT_TRUE(e2e::WaitFor([&] { return handOvers_.keys.size() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(handOvers_.corpusReady, 1);
 }
 
 TEST(IconCacheWorker, ABuildStillRunningStopsWithTheWorkerAndTellsNobody)
@@ -265,19 +254,19 @@ TEST(IconCacheWorker, ABuildStillRunningStopsWithTheWorkerAndTellsNobody)
     wchar_t path[32767];
     const DWORD length = ::GetEnvironmentVariableW(L"PATH", path, 32767);
     ::SetEnvironmentVariableW(L"PATH", (folder + L";" + folder + L"\\..;" + folder).c_str());
-    HandOverWindow window;
+    HandOvers handOvers;
     {
         TSearchCorpus corpus;
         TIconCache cache;
-        window.cache = &cache;
-        cache.Create(window.handle(), corpus);
+        handOvers.Watch(cache);
+        cache.Create(corpus);
         cache.StartWorker();
         cache.StopWorker();
         EXPECT_FALSE(corpus.Built());
     }
     ::SetEnvironmentVariableW(L"PATH", length > 0 ? path : nullptr);
     e2e::PumpMessages();
-    EXPECT_EQ(window.corpusReady, 0);
+    EXPECT_EQ(handOvers.corpusReady, 0);
     ::CoUninitialize();
 }
 
@@ -285,8 +274,7 @@ TEST_F(IconCacheTest, AtItsBoundTheCacheKeepsItsKeysAndGivesANewOneTheGenericIco
 {
     constexpr size_t bound = 3;
     TIconCache bounded(bound);
-    window_.cache = &bounded;
-    bounded.Create(window_.handle(), corpus_, program_);
+    bounded.Create(corpus_, program_);
     const std::wstring icon = IconFile(L"bound.ico", RGB(128, 0, 128));
     for (size_t i = 0; i < bound; ++i)
         bounded.ExtractIconToCache(icon, nullptr, L"held " + std::to_wstring(i));
@@ -318,7 +306,6 @@ TEST_F(IconCacheTest, AtItsBoundTheCacheKeepsItsKeysAndGivesANewOneTheGenericIco
     EXPECT_EQ(bounded.Extractions(), extractions + 1);
     EXPECT_EQ(bounded.SmallIndexOf(L"held 2"), smallImages);
     bounded.StopWorker();
-    window_.cache = &cache_;
 }
 
 namespace {

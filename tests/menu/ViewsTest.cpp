@@ -129,7 +129,7 @@ protected:
     void SetUp() override
     {
         Closing = false;
-        icons.Create(host.handle(), corpus);
+        icons.Create(corpus);
         icons.DisableWorker();
         ASSERT_TRUE(favorites.Create(host.handle(), nullptr));
         ASSERT_TRUE(recent.Create(host.handle(), nullptr));
@@ -289,7 +289,7 @@ protected:
     void SetUp() override
     {
         Closing = false;
-        icons.Create(host.handle(), corpus);
+        icons.Create(corpus);
         icons.DisableWorker();
         ASSERT_TRUE(view.Create(host.handle(), nullptr));
         view.OnFilled = [this] { ++filled; };
@@ -376,7 +376,7 @@ protected:
         AddEntry(tables[0], L"Sticky Notes", 1);
         AddEntry(tables[0], L"Paint", 1);
         TSearchCorpusTesting::PutTables(corpus, std::move(tables));
-        icons.Create(host.handle(), corpus);
+        icons.Create(corpus);
         icons.DisableWorker();
         ASSERT_TRUE(view.Create(host.handle(), {nullptr, nullptr, nullptr}));
         view.List().MoveTo(RECT{0, 30, 250, 400});
