@@ -367,7 +367,6 @@ struct TSearchCorpus::TSourceIndex {
         Launches.assign(Table.size(), 0);
         Matched.assign(Table.size(), 0);
         TFoldedText folded;
-        wchar_t path[MAX_PATH + 1];
         for (const auto& [key, item] : Table) {
             FoldSearchText(item.Name.empty() ? std::wstring_view(key) : std::wstring_view(item.Name), folded, true);
             TEntry entry;
@@ -383,8 +382,8 @@ struct TSearchCorpus::TSourceIndex {
                 entry.StartCharacters |= CharacterBit(folded.Text[start & TFoldedText::PositionMask]);
             Folded += folded.Text;
             WordStarts.insert(WordStarts.end(), folded.WordStarts.begin(), folded.WordStarts.end());
-            if (item.FullIdList && ::SHGetPathFromIDListW(item.FullIdList.get(), path))
-                ByPath.emplace(LowerCase(path), static_cast<uint32_t>(Entries.size()));
+            if (!item.Path.empty())
+                ByPath.emplace(item.Path, static_cast<uint32_t>(Entries.size()));
             Entries.push_back(entry);
         }
     }

@@ -505,25 +505,21 @@ TEST(RunSearch, AnExactNameIsNeverPushedOutByLongerOnes)
               (std::vector<std::wstring>{L"Word", L"Wordle", L"Wordpad", L"Word Art", L"Wordsmith"}));
 }
 
-// Files of the test's own with real identifier lists, as a walk stores them: their launches are
-// counted by path.
+// Files of the test's own, walked as the Start Menu is: their launches are counted by path.
 struct LaunchedCorpus {
     ScratchFolder folder{L"search-launches"};
-    TSearchCorpusTesting::Tables tables;
 
     std::wstring Add(const std::wstring& name)
     {
-        const std::wstring path = folder / (name + L".txt");
-        TouchFile(path);
-        UniquePidl list;
-        EXPECT_HRESULT_SUCCEEDED(::SHParseDisplayName(path.c_str(), nullptr, list.put(), 0, nullptr));
-        TShellItem item;
-        item.Name = name;
-        item.Key = LowerCase(name);
-        item.Source = Programs;
-        item.FullIdList = ShareIdList(std::move(list));
-        tables[Programs - 1].emplace(item.Key, item);
+        const std::wstring path = folder / (L"Publisher\\" + name);
+        TouchFile(path);  // no extension, so that the name shown is the name
         return path;
+    }
+    TSearchCorpusTesting::Tables Walked() const
+    {
+        TSearchCorpusTesting::Tables tables;
+        EXPECT_TRUE(TShellFolder::CreateFromPath(folder.path()).CollectItems(Recurse, tables[Programs - 1], Programs));
+        return tables;
     }
 };
 
@@ -547,7 +543,7 @@ TEST(RunSearch, ProgramsLaunchedMoreComeFirstWithinEachKindOfMatch)
     launch(microsoft, 3);
     launch(helper, 1);
     TSearchCorpus corpus;
-    TSearchCorpusTesting::PutTables(corpus, std::move(scene.tables));
+    TSearchCorpusTesting::PutTables(corpus, scene.Walked());
 
     // The exact name first however little it was launched; then within each kind the most launched.
     EXPECT_EQ(NamesOf(corpus.Search(L"word").Items),
@@ -690,6 +686,8 @@ TEST(ShellFolder, AnItemsListsLeadToItAndItsParentBindsOnTheCallingThread)
     ASSERT_GT(full, own);
     EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(inner.FullIdList.get()) + full - own, inner.ItemIdList.get(), own), 0);
 
+    EXPECT_EQ(inner.Path, LowerCase(tree.root / L"Tools\\Deep\\Inner.txt"));
+
     const TItemParent parent = BindToItemParent(inner);
     ASSERT_TRUE(parent.Folder);
     ASSERT_NE(parent.Child, nullptr);
@@ -718,6 +716,7 @@ TEST(ShellFolder, ProgramsOnlyKeepsTheFiveExtensionsInLowerCaseAndDropsThem)
     ASSERT_EQ(table.count(L"setup"), 1u);
     EXPECT_EQ(table.at(L"setup").Name, L"setup");
     EXPECT_EQ(LowerCase(PathOf(table.at(L"setup").FullIdList)), LowerCase(folder / L"setup.exe"));
+    EXPECT_EQ(table.at(L"setup").Path, LowerCase(folder / L"setup.exe"));
 }
 
 TEST(ShellFolder, InFolderNamesOfProgramsKeepTheirExtensionHere)
