@@ -144,7 +144,8 @@ public:
     // searching again and without allocating. Window's thread only.
     [[nodiscard]] const TResults& Search(std::wstring_view text);
 
-    // As Search, as a copy; nothing while no source has been put in place yet. Window's thread only.
+    // As Search, as a copy: nothing while no source has been put in place yet; during the first build
+    // what the sources in place find, without saying so (Search does). Window's thread only.
     [[nodiscard]] std::optional<std::vector<TSearchItem>> RunSearch(std::wstring_view text);
 
     // The tables as they are now (for tests).
