@@ -48,9 +48,11 @@ void CollectPath(const std::wstring& parsingName, unsigned options, TShellItemTa
     }
 }
 
-// Each root's walk on its own; none for a root that could not be listed.
-std::vector<std::optional<TShellItemTable>> CollectStartMenu(const std::vector<TStartMenuRoot>& roots,
-                                                             const std::atomic<bool>& stopping)
+// Each root's walk on its own; none for a root that could not be listed. walkedOne is told of each
+// root as soon as it has been walked.
+std::vector<std::optional<TShellItemTable>> CollectStartMenu(
+    const std::vector<TStartMenuRoot>& roots, const std::atomic<bool>& stopping,
+    const std::function<void(std::vector<std::optional<TShellItemTable>>& walked, size_t root)>& walkedOne = {})
 {
     std::vector<std::optional<TShellItemTable>> walked(roots.size());
     for (size_t r = 0; r < roots.size() && !stopping; ++r) {
@@ -66,6 +68,8 @@ std::vector<std::optional<TShellItemTable>> CollectStartMenu(const std::vector<T
         } catch (...) {
             Log(L"Search.BuildSearchCorpus: a Start Menu root could not be listed");
         }
+        if (walkedOne && !stopping)
+            walkedOne(walked, r);
     }
     return walked;
 }
@@ -412,8 +416,16 @@ void TSearchCorpus::BuildSearchCorpus(bool startMenuOnly)
     if (built_ && !startMenuOnly)
         return;
     // A new walk rather than additions to the old table: a deleted or renamed shortcut must no
-    // longer be found.
-    auto walked = CollectStartMenu(startMenuRoots_, stopping_);
+    // longer be found. In the first build the user's own Start Menu (walked first, and mostly the
+    // smaller) is found while the all-users one is walked; a refresh puts its walk in place whole.
+    const bool first = !built_;
+    auto walked = CollectStartMenu(startMenuRoots_, stopping_, [&](auto& walkedSoFar, size_t root) {
+        if (first && root + 1 < walkedSoFar.size()) {
+            std::vector<std::optional<TShellItemTable>> one(walkedSoFar.size());
+            one[root].swap(walkedSoFar[root]);  // the root's walk becomes its last good one
+            PutStartMenuInPlace(std::move(one));
+        }
+    });
     if (stopping_)
         return;
     PutStartMenuInPlace(std::move(walked));

@@ -872,54 +872,70 @@ TEST(SearchCorpus, ARefreshKeepsTheEntriesOfARootThatCannotBeListedAndRenewsTheO
     EXPECT_EQ(found->front().Name, L"Beacon.txt");
 }
 
-// A build on a thread of its own, as the icon worker runs it; the test stops it after the Start Menu
-// has been put in place and searches meanwhile, as the window does.
+// A build on a thread of its own, as the icon worker runs it; the test holds it each time the Start
+// Menu has been put in place and searches meanwhile, as the window does.
 TEST(SearchCorpus, AQueryDuringTheFirstBuildFindsTheStartMenuWalkedSoFar)
 {
     ComInit com;
-    ScratchFolder root{L"search-partial"};
-    TouchFile(root / L"Zqx Partial.txt");
-    TouchFile(root / L"Tools\\Zqx Deep.txt");
-    TSearchCorpus corpus({{nullptr, root.path()}});
+    ScratchFolder user{L"search-partial-user"};
+    ScratchFolder common{L"search-partial-common"};
+    TouchFile(user / L"Zqx Own.txt");
+    TouchFile(common / L"Zqx Partial.txt");
+    TouchFile(common / L"Tools\\Zqx Deep.txt");
+    TSearchCorpus corpus({{nullptr, user.path()}, {nullptr, common.path()}});
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<int> placed;
-    bool carryOn = false;
+    size_t released = 0;  // how many of the Programs placements may go on
     corpus.OnSourceInPlace([&](int source) {
         std::unique_lock lock(mutex);
         placed.push_back(source);
         changed.notify_all();
-        if (source == Programs)
-            changed.wait(lock, [&] { return carryOn; });
+        if (source == Programs) {
+            const size_t mine = static_cast<size_t>(std::count(placed.begin(), placed.end(), Programs));
+            changed.wait(lock, [&] { return released >= mine; });
+        }
     });
     std::thread builder([&] {
         ComInit builderCom;
         corpus.BuildSearchCorpus(false);
     });
-    bool walked = false;
-    {
-        std::unique_lock lock(mutex);
-        walked = changed.wait_for(lock, std::chrono::minutes(2), [&] { return !placed.empty(); });
-    }
-    if (walked) {
-        const auto& partial = corpus.Search(L"zqx");
-        EXPECT_TRUE(partial.Partial);
-        EXPECT_EQ(NamesOf(partial.Items), (std::vector<std::wstring>{L"Zqx Deep.txt", L"Zqx Partial.txt"}));
-        EXPECT_FALSE(corpus.Built());
-        EXPECT_TRUE(corpus.Table(Settings).empty() && corpus.Table(Files).empty());
-    }
-    {
+    // Waits until the Programs source has been put in place the given number of times, searches,
+    // and lets the build go on.
+    const auto searchAfterPlacement = [&](size_t placements) {
+        bool reached = false;
+        {
+            std::unique_lock lock(mutex);
+            reached = changed.wait_for(lock, std::chrono::minutes(2), [&] {
+                return static_cast<size_t>(std::count(placed.begin(), placed.end(), Programs)) == placements;
+            });
+        }
+        std::vector<std::wstring> names;
+        bool partial = false;
+        if (reached) {
+            const auto& results = corpus.Search(L"zqx");
+            names = NamesOf(results.Items);
+            partial = results.Partial;
+            EXPECT_FALSE(corpus.Built());
+            EXPECT_TRUE(corpus.Table(Settings).empty() && corpus.Table(Files).empty());
+        }
         std::lock_guard lock(mutex);
-        carryOn = true;
+        released = placements;
         changed.notify_all();
-    }
+        EXPECT_TRUE(reached) << "the Start Menu was not put in place " << placements << " times";
+        EXPECT_TRUE(partial);
+        return names;
+    };
+    // The user's Start Menu, walked first, is found while the all-users one is walked; then both.
+    EXPECT_EQ(searchAfterPlacement(1), (std::vector<std::wstring>{L"Zqx Own.txt"}));
+    EXPECT_EQ(searchAfterPlacement(2),
+              (std::vector<std::wstring>{L"Zqx Own.txt", L"Zqx Deep.txt", L"Zqx Partial.txt"}));
     builder.join();
-    ASSERT_TRUE(walked) << "the Start Menu was never put in place";
     EXPECT_TRUE(corpus.Built());
-    EXPECT_EQ(placed, (std::vector<int>{Programs, Settings, ControlPanel, AdministrativeTools, Files}));
+    EXPECT_EQ(placed, (std::vector<int>{Programs, Programs, Settings, ControlPanel, AdministrativeTools, Files}));
     const auto& full = corpus.Search(L"zqx");
     EXPECT_FALSE(full.Partial);
-    EXPECT_EQ(NamesOf(full.Items), (std::vector<std::wstring>{L"Zqx Deep.txt", L"Zqx Partial.txt"}));
+    EXPECT_EQ(NamesOf(full.Items), (std::vector<std::wstring>{L"Zqx Own.txt", L"Zqx Deep.txt", L"Zqx Partial.txt"}));
 }
 
 } // namespace
