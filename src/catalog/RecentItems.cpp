@@ -21,6 +21,12 @@ std::unique_ptr<TRecentList>& CurrentList()
     return list;
 }
 
+uint64_t& Revision()
+{
+    static uint64_t revision = 0;
+    return revision;
+}
+
 void SortByRank(TRecentList& list)
 {
     std::stable_sort(list.begin(), list.end(),
@@ -205,8 +211,11 @@ const TRecentList& GetRecentItems(bool reload)
     LoadRecentItems(*fresh);
     SortByRank(*fresh);
     list = std::move(fresh);
+    ++Revision();
     return *list;
 }
+
+uint64_t RecentItemsRevision() noexcept { return Revision(); }
 
 void RecordLaunch(const std::wstring& caption, const std::wstring& path)
 {
@@ -228,6 +237,7 @@ void RecordLaunch(const std::wstring& caption, const std::wstring& path)
     if (!item->ReadOnly)
         PruneRecentRecords(PathToKeyName(lower), list);
     SortByRank(list);
+    ++Revision();
     FillRecentView();
 }
 

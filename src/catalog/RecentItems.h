@@ -56,6 +56,10 @@ using TRecentList = std::vector<std::unique_ptr<TRecentProgram>>;
 // list is then invalid).
 const TRecentList& GetRecentItems(bool reload);
 
+// Changes whenever the recent list or a count in it changes (a reload, a counted launch): a reader
+// that keeps something made from the counts knows when to make it again.
+[[nodiscard]] uint64_t RecentItemsRevision() noexcept;
+
 // Counts one launch of path: raises its count (continuing a stored record that was not listed),
 // stamps the time, writes that one record, re-sorts and refills the recent view.
 void RecordLaunch(const std::wstring& caption, const std::wstring& path);

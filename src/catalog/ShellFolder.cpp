@@ -77,7 +77,7 @@ struct Walk {
     // One folder, depth first; false when it could not be listed in full. A folder that cannot be
     // listed, or whose listing fails part-way, ends its own walk only; its parent's walk goes on with
     // the next sibling.
-    bool Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList) noexcept
+    bool Folder(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList, const std::wstring& folderPath) noexcept
     {
         if (Cancelled())
             return false;
@@ -100,7 +100,7 @@ struct Walk {
                     return false;
                 if (next != S_OK || !child)
                     return true;
-                Child(folder, folderFullList, child.get());
+                Child(folder, folderFullList, folderPath, child.get());
             }
         } catch (...) {
             Log(L"ShellFolder.CollectItems: a folder's listing failed, the rest of it is skipped");
@@ -108,7 +108,8 @@ struct Walk {
         }
     }
 
-    void Child(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList, PCUITEMID_CHILD child)
+    void Child(IShellFolder* folder, PCIDLIST_ABSOLUTE folderFullList, const std::wstring& folderPath,
+               PCUITEMID_CHILD child)
     {
         UniquePidl fullList = IdListConcat(folderFullList, child);
 
@@ -123,7 +124,7 @@ struct Walk {
             !known || ((attributes & SFGAO_FOLDER) && !(attributes & (SFGAO_STREAM | SFGAO_LINK)));
 
         if ((options & Recurse) && known && isFolder)
-            Subfolder(folder, child, fullList.get());
+            Subfolder(folder, child, fullList.get(), PathOfChild(folder, folderPath, child));
         if (isFolder && !(options & IncludeFolders))
             return;
 
@@ -133,6 +134,7 @@ struct Walk {
             DisplayNameOf(folder, child, (options & ProgramsOnly) ? SHGDN_INFOLDER | SHGDN_FORPARSING : SHGDN_INFOLDER);
         if (name.empty())
             return;
+        const std::wstring fileName = (options & ProgramsOnly) ? name : std::wstring();
         if (options & ProgramsOnly) {
             std::optional<std::wstring> program = ProgramNameOf(name);
             if (!program || program->empty())
@@ -142,6 +144,9 @@ struct Walk {
         std::wstring key = LowerCase(name);
         if (table.find(key) != table.end())
             return;
+        std::wstring path;
+        if (!folderPath.empty())
+            path = (options & ProgramsOnly) ? LowerCase(folderPath + L"\\" + fileName) : PathOfChild(folder, folderPath, child);
 
         TShellItem item;
         item.Name = std::move(name);
@@ -149,10 +154,22 @@ struct Walk {
         item.Source = source;
         item.FullIdList = ShareIdList(std::move(fullList));
         item.ItemIdList = ShareIdList(IdListClone(child));
+        item.Path = std::move(path);
         table.emplace(std::move(key), std::move(item));
     }
 
-    void Subfolder(IShellFolder* folder, PCUITEMID_CHILD child, PCIDLIST_ABSOLUTE fullList)
+    // A child's file-system path, lower-cased, from its folder's: asking the shell for each item's
+    // full path binds from the desktop down every time, which costs a walk of thousands of shortcuts
+    // more than the walk itself. Empty in a virtual folder.
+    static std::wstring PathOfChild(IShellFolder* folder, const std::wstring& folderPath, PCUITEMID_CHILD child)
+    {
+        if (folderPath.empty())
+            return {};
+        const std::wstring name = DisplayNameOf(folder, child, SHGDN_INFOLDER | SHGDN_FORPARSING);
+        return name.empty() ? std::wstring() : LowerCase(folderPath + L"\\" + name);
+    }
+
+    void Subfolder(IShellFolder* folder, PCUITEMID_CHILD child, PCIDLIST_ABSOLUTE fullList, const std::wstring& path)
     {
         if (!trail.Enter(IdentityOfFolderItem(fullList), depth + 1)) {
             Log(L"ShellFolder.CollectItems: a folder leads back up the tree (or lies too deep), not entered");
@@ -161,7 +178,7 @@ struct Walk {
         ++depth;
         ComPtr<IShellFolder> subfolder;
         if (SUCCEEDED(folder->BindToObject(child, nullptr, IID_PPV_ARGS(&subfolder))) && subfolder)
-            (void)Folder(subfolder.Get(), fullList);
+            (void)Folder(subfolder.Get(), fullList, path);
         --depth;
         trail.Leave();
     }
@@ -304,7 +321,7 @@ bool TShellFolder::CollectItems(unsigned options, TShellItemTable& table, int so
     }
     Walk walk{options, table, source, cancel};
     (void)walk.trail.Enter(IdentityOfFolderItem(fullIdList_.get()), 0);
-    return walk.Folder(folder_.Get(), fullIdList_.get());
+    return walk.Folder(folder_.Get(), fullIdList_.get(), LowerCase(path));
 }
 
 TItemParent BindToItemParent(const TShellItem& item)

@@ -40,6 +40,7 @@ struct TShellItem {
     int Source = 0;            // the caller's tag
     SharedIdList FullIdList;   // absolute
     SharedIdList ItemIdList;   // relative to the item's folder
+    std::wstring Path;         // the file-system path, lower-cased (how launches are counted); empty if virtual
 };
 
 // Keyed by Key, visited in key order; the first item stored under a key stays.

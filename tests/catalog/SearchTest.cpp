@@ -3,9 +3,11 @@
 // real scratch folders.
 
 #include "CatalogTesting.h"
+#include "CountedAllocations.h"
 #include "E2E.h"
 #include "SearchTesting.h"
 
+#include "catalog/RecentItems.h"
 #include "catalog/Search.h"
 #include "catalog/ShellFolder.h"
 #include "platform/Handles.h"
@@ -18,14 +20,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 using namespace halvex;
 using namespace catalog_testing;
+
 
 namespace {
 
@@ -53,11 +58,137 @@ TEST(SearchRules, AKeyMatchesWhereItOrOneOfItsWordsBeginsWithTheQuery)
         {L"keynote notes", L"note", true},              // inside a word first, at a word start later
         {L"note", L"notepad", false},                   // the query is longer than the key
         {L"paint", L"paint", true},
-        {L"ms-paint", L"paint", false},                 // only a space starts a word
+        {L"ms-paint", L"paint", true},                  // a hyphen starts a word too
         {L"two  spaces", L"spaces", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesQuery(c.key, c.query), c.matches) << Narrow(c.key) << " / " << Narrow(c.query);
+}
+
+// A name as written, a query as typed, and how the one matches the other.
+struct MatchCase {
+    const wchar_t* name;
+    const wchar_t* query;
+    TMatchKind kind;
+};
+
+void ExpectMatches(const std::vector<MatchCase>& cases)
+{
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(MatchName(c.name, c.query), c.kind) << testing::PrintToString(std::wstring(c.name)) << " / "
+                                                      << testing::PrintToString(std::wstring(c.query));
+}
+
+TEST(SearchRules, WordsBeginAfterBlanksPunctuationAndWhereLowerCaseTurnsUpper)
+{
+    ExpectMatches({
+        {L"7-Zip File Manager", L"zip", TMatchKind::WordStart},            // after a hyphen
+        {L"Windows PowerShell (x86)", L"x86", TMatchKind::WordStart},      // after a bracket
+        {L"Windows PowerShell (x86)", L"(x8", TMatchKind::WordStart},      // the bracket begins a word itself
+        {L"PDF-Reader", L"reader", TMatchKind::WordStart},
+        {L"Windows PowerShell", L"shell", TMatchKind::WordStart},          // lower-case turns upper
+        {L"WINDOWS POWERSHELL", L"shell", TMatchKind::None},               // no case change to go by
+        {L"Windows PowerShell", L"owershell", TMatchKind::None},
+        {L"node.js command prompt", L"js", TMatchKind::WordStart},         // after a dot
+        {L"readme_first", L"first", TMatchKind::WordStart},                // after an underscore
+        {L"Tools/Compiler", L"compiler", TMatchKind::WordStart},           // after a slash
+        {L"Tools\\Linker", L"linker", TMatchKind::WordStart},
+        {L"Python 3.11 (64-bit)", L"64", TMatchKind::WordStart},
+        {L"Python 3.11 (64-bit)", L"bit", TMatchKind::WordStart},
+        {L"Visual Studio 2019 (x64)", L"64", TMatchKind::None},            // a digit after a letter is no start
+        {L"Don't Starve", L"t starve", TMatchKind::None},                  // an apostrophe is part of its word
+        {L"Keynote", L"note", TMatchKind::None},                           // inside a word
+        {L"Sticky Notes", L"note", TMatchKind::WordStart},
+        {L"Notepad", L"note", TMatchKind::Prefix},
+        {L"Notepad", L"NOTEPAD", TMatchKind::Exact},
+        {L"Windows Update", L"win upd", TMatchKind::Prefix},               // each word begins the next word
+        {L"Windows Defender Updates", L"win upd", TMatchKind::None},       // a word in between
+        {L"Start Windows Update", L"win upd", TMatchKind::WordStart},
+        {L"Windows PowerShell", L"power shell", TMatchKind::WordStart},    // words within a word
+        {L"Power-Tools Update", L"pow upd", TMatchKind::Prefix},           // the next blank-separated word
+        {L"Power-Tools Update", L"pow tools upd", TMatchKind::Prefix},
+        {L"Power-Tools Update", L"tools pow", TMatchKind::None},           // in order only
+        {L"PowerShell", L"power power", TMatchKind::None},                 // one word of the name per word
+        {L"Windows Update", L"windows update x", TMatchKind::None},
+    });
+}
+
+TEST(SearchRules, MatchingIgnoresCaseDiacriticsWidthAndTheKindOfBlankOnBothSides)
+{
+    ExpectMatches({
+        {L"Caf\x00E9 Menu", L"cafe", TMatchKind::Prefix},                  // composed name, plain query
+        {L"Cafe\x0301 Noir", L"caf\x00E9", TMatchKind::Prefix},            // decomposed name, composed query
+        {L"Caf\x00E9", L"CAFE\x0301", TMatchKind::Exact},
+        {L"Gr\x00FC\x00DF Gott", L"GRU\x00DF", TMatchKind::Prefix},
+        {L"\xFF26\xFF55\xFF4C\xFF4C Width App", L"full", TMatchKind::Prefix},  // full-width name
+        {L"Fullwidth", L"\xFF26\xFF35\xFF2C\xFF2C", TMatchKind::Prefix},  // full-width query
+        {L"\x043F\x0440\x043E\x0433\x0440\x0430\x043C\x043C\x0430 \x042F\x043D\x0434\x0435\x043A\x0441",
+         L"\x044F\x043D\x0434", TMatchKind::WordStart},                    // Cyrillic, upper-case in the name
+        {L"\x0395\x03BB\x03BB\x03B7\x03BD\x03B9\x03BA\x03AC \x039B\x03B5\x03BE\x03B9\x03BA\x03CC",
+         L"\x03B5\x03BB\x03BB\x03B7\x03BD\x03B9\x03BA\x03B1", TMatchKind::Prefix},  // Greek without its tonos
+        {L"\x039F\x0394\x03A5\x03A3\x03A3\x0395\x0391\x03A3", L"\x03BF\x03B4\x03C5\x03C3\x03C3\x03B5\x03B1\x03C2",
+         TMatchKind::Exact},                                               // a final sigma is a sigma
+        {L"\x30B8\x30E3\x30B9\x30C8\x3000\x4E00\x592A\x90CE", L"\x4E00\x592A", TMatchKind::WordStart},  // ideographic space
+        {L"\xFF7C\xFF9E\xFF6C\xFF7D\xFF84", L"\x30B8\x30E3", TMatchKind::Prefix},  // half-width katakana
+        {L"Acme\x00A0Tools", L"tools", TMatchKind::WordStart},             // no-break space in the name
+        {L"Acme\x2009Tools", L"acme tools", TMatchKind::Exact},            // a thin space is a blank
+        {L"Acme\x1680Tools", L"tools", TMatchKind::WordStart},            // one that no decomposition makes a space
+        {L"Windows Update", L"win\x00A0upd", TMatchKind::Prefix},          // no-break space in the query
+        {L"Windows Update", L"\x3000win\x3000upd\x3000", TMatchKind::Prefix},
+        {L"Notepad", L"n\x00F6te", TMatchKind::Prefix},                    // diacritics in the query go too
+        {L"Keynote", L"n\x00F6te", TMatchKind::None},
+        {L"\xFB01le Manager", L"file", TMatchKind::Prefix},                // a ligature
+    });
+}
+
+TEST(SearchRules, FoldingKeepsOneCharacterPerLetterAndMarksWhereWordsBegin)
+{
+    constexpr uint16_t B = TFoldedText::AfterBlank;
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* folded;
+        std::vector<uint16_t> starts;
+    };
+    const Case cases[] = {
+        {L"", L"", {}},
+        {L"Word", L"word", {}},
+        {L"7-Zip  File", L"7-zip  file", {2, 7 | B}},
+        {L"Windows PowerShell (x86)", L"windows powershell (x86)", {8 | B, 13, 19 | B, 20}},
+        {L"Caf\x00E9\x00A0Noir", L"cafe noir", {5 | B}},
+        {L"Cafe\x0301\x3000Noir", L"cafe noir", {5 | B}},
+        {L"--help", L"--help", {2}},
+        {L"ABCdef", L"abcdef", {}},
+        {L"iPhone", L"iphone", {1}},
+    };
+    TFoldedText folded;  // reused, as a query's is
+    for (const Case& c : cases) {
+        FoldSearchText(c.text, folded, true);
+        EXPECT_EQ(folded.Text, c.folded) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(folded.WordStarts, c.starts) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(SearchRules, TheBetterMatchComesFirstThenTheMoreLaunchedThenTheShorterNameThenTheKey)
+{
+    using K = TMatchKind;
+    struct Case {
+        const char* name;
+        TRankKey first;
+        TRankKey second;
+    };
+    const Case cases[] = {
+        {"exact before prefix", {K::Exact, 0, 20, L"b"}, {K::Prefix, 9, 2, L"a"}},
+        {"prefix before word start", {K::Prefix, 0, 20, L"b"}, {K::WordStart, 9, 2, L"a"}},
+        {"more launches", {K::WordStart, 3, 20, L"b"}, {K::WordStart, 2, 2, L"a"}},
+        {"shorter name", {K::Prefix, 1, 7, L"b"}, {K::Prefix, 1, 8, L"a"}},
+        {"key order last", {K::Prefix, 1, 7, L"a"}, {K::Prefix, 1, 7, L"b"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(RanksBefore(c.first, c.second)) << c.name;
+        EXPECT_FALSE(RanksBefore(c.second, c.first)) << c.name;
+    }
+    const TRankKey same{K::Prefix, 1, 7, L"a"};
+    EXPECT_FALSE(RanksBefore(same, same));
 }
 
 TEST(SearchRules, AQueryIsTrimmedOfControlCharactersAndSpacesAndLowerCased)
@@ -73,6 +204,8 @@ TEST(SearchRules, AQueryIsTrimmedOfControlCharactersAndSpacesAndLowerCased)
         {L"\t\r\nNote\x01\x1f", L"note"},
         {L"Win  Upd", L"win  upd"},        // inner spaces stay
         {L"!note!", L"!note!"},            // code 33 is not trimmed
+        {L"\x00A0note\x3000", L"note"},      // no-break and ideographic spaces are blanks too
+        {L"\x2003Win\x00A0Upd\x202F", L"win\x00A0upd"},  // inner ones stay as they are
         {L" \x00C4rger ", L"\x00E4rger"},  // the platform's lower-casing beyond ASCII
     };
     for (const Case& c : cases)
@@ -271,6 +404,202 @@ TEST(RunSearch, TheSameQueryFindsWhatTheCorpusHoldsNowAndAnEmptyOneReturnsNothin
     EXPECT_TRUE(corpus.RunSearch(L"zzz")->empty());
 }
 
+// Program names of the kinds a real Start Menu holds: publishers' punctuation, versions, bitness,
+// several scripts, composed and decomposed accents, full-width letters and odd blanks.
+TSearchCorpusTesting::Tables RealisticTables()
+{
+    TSearchCorpusTesting::Tables tables;
+    for (const wchar_t* name :
+         {L"7-Zip File Manager", L"7-Zip Help", L"Uninstall 7-Zip", L"Windows PowerShell", L"Windows PowerShell ISE",
+          L"Windows PowerShell (x86)", L"PDF-Reader", L"Adobe Acrobat Reader DC", L"Adobe Wordx Helper",
+          L"Microsoft Word", L"Word", L"WordPad", L"Notepad", L"Notepad++", L"Sticky Notes", L"Keynote Viewer",
+          L"Caf\x00E9 Menu", L"Cafe\x0301 Noir 2.1", L"\xFF26\xFF55\xFF4C\xFF4C Width App",
+          L"Visual Studio 2019 (x64)", L"Python 3.11 (64-bit)", L"node.js command prompt", L"readme_first",
+          L"\x042F\x043D\x0434\x0435\x043A\x0441 \x0411\x0440\x0430\x0443\x0437\x0435\x0440",
+          L"\x30B8\x30E3\x30B9\x30C8\x3000\x4E00\x592A\x90CE", L"Acme\x00A0Tools", L"Windows Update",
+          L"Windows Defender Updates", L"Tools/Compiler", L"Don't Starve"})
+        AddEntry(tables[Programs - 1], name, Programs);
+    for (const wchar_t* name : {L"Windows Update", L"View update history", L"Change PowerShell settings"})
+        AddEntry(tables[Settings - 1], name, Settings);
+    for (const wchar_t* name : {L"notepad", L"powershell", L"7z"})
+        AddEntry(tables[Files - 1], name, Files);
+    return tables;
+}
+
+using Found = std::vector<std::pair<int, std::wstring>>;
+
+Found FoundOf(const std::vector<TSearchItem>& results)
+{
+    Found found;
+    for (const TSearchItem& item : results)
+        found.emplace_back(item.Source, item.Name);
+    return found;
+}
+
+TEST(RunSearch, FindsTheBestFiveOfEachSourceForWhatPeopleType)
+{
+    TSearchCorpus corpus;
+    TSearchCorpusTesting::PutTables(corpus, RealisticTables());
+    constexpr int P = Programs;
+    constexpr int S = Settings;
+    constexpr int F = Files;
+    struct Case {
+        const wchar_t* query;
+        Found found;
+    };
+    const Case cases[] = {
+        // The exact name, then the names it begins, then word starts; shorter names first in each.
+        {L"word", {{P, L"Word"}, {P, L"WordPad"}, {P, L"Microsoft Word"}, {P, L"Adobe Wordx Helper"}}},
+        {L"note", {{P, L"Notepad"}, {P, L"Notepad++"}, {P, L"Sticky Notes"}, {F, L"notepad"}}},
+        {L"  NOTE  ", {{P, L"Notepad"}, {P, L"Notepad++"}, {P, L"Sticky Notes"}, {F, L"notepad"}}},
+        {L"zip", {{P, L"7-Zip Help"}, {P, L"Uninstall 7-Zip"}, {P, L"7-Zip File Manager"}}},
+        {L"7", {{P, L"7-Zip Help"}, {P, L"7-Zip File Manager"}, {P, L"Uninstall 7-Zip"}, {F, L"7z"}}},
+        {L"shell",
+         {{P, L"Windows PowerShell"}, {P, L"Windows PowerShell ISE"}, {P, L"Windows PowerShell (x86)"},
+          {S, L"Change PowerShell settings"}}},
+        {L"powershell",
+         {{P, L"Windows PowerShell"}, {P, L"Windows PowerShell ISE"}, {P, L"Windows PowerShell (x86)"},
+          {S, L"Change PowerShell settings"}, {F, L"powershell"}}},
+        {L"x86", {{P, L"Windows PowerShell (x86)"}}},
+        {L"x64", {{P, L"Visual Studio 2019 (x64)"}}},
+        {L"64", {{P, L"Python 3.11 (64-bit)"}}},
+        {L"reader", {{P, L"PDF-Reader"}, {P, L"Adobe Acrobat Reader DC"}}},
+        {L"cafe", {{P, L"Caf\x00E9 Menu"}, {P, L"Cafe\x0301 Noir 2.1"}}},
+        {L"CAF\x00C9", {{P, L"Caf\x00E9 Menu"}, {P, L"Cafe\x0301 Noir 2.1"}}},
+        {L"\xFF43\xFF41\xFF46\xFF45", {{P, L"Caf\x00E9 Menu"}, {P, L"Cafe\x0301 Noir 2.1"}}},
+        {L"full", {{P, L"\xFF26\xFF55\xFF4C\xFF4C Width App"}}},
+        {L"\x0431\x0440\x0430\x0443\x0437",
+         {{P, L"\x042F\x043D\x0434\x0435\x043A\x0441 \x0411\x0440\x0430\x0443\x0437\x0435\x0440"}}},
+        {L"\x4E00\x592A\x90CE", {{P, L"\x30B8\x30E3\x30B9\x30C8\x3000\x4E00\x592A\x90CE"}}},
+        {L"tools", {{P, L"Tools/Compiler"}, {P, L"Acme\x00A0Tools"}}},
+        {L"compiler", {{P, L"Tools/Compiler"}}},
+        {L"js", {{P, L"node.js command prompt"}}},
+        {L"first", {{P, L"readme_first"}}},
+        {L"win upd", {{P, L"Windows Update"}, {S, L"Windows Update"}}},
+        {L"win\x00A0upd", {{P, L"Windows Update"}, {S, L"Windows Update"}}},
+        {L"update",
+         {{P, L"Windows Update"}, {P, L"Windows Defender Updates"}, {S, L"Windows Update"},
+          {S, L"View update history"}}},
+        {L"starve", {{P, L"Don't Starve"}}},
+        {L"keynote", {{P, L"Keynote Viewer"}}},
+        {L"ote", {}},
+        {L" \x3000 ", {}},
+    };
+    for (const Case& c : cases) {
+        const auto results = corpus.RunSearch(c.query);
+        ASSERT_TRUE(results);
+        EXPECT_EQ(FoundOf(*results), c.found) << testing::PrintToString(std::wstring(c.query));
+    }
+}
+
+TEST(RunSearch, AnExactNameIsNeverPushedOutByLongerOnes)
+{
+    TSearchCorpusTesting::Tables tables;
+    // Seven names the query begins, all before "word" in key order but one: the exact one.
+    for (const wchar_t* name : {L"Word Art", L"Word Count", L"Word Viewer", L"Wordle", L"Wordpad", L"WordPerfect",
+                                L"Wordsmith", L"Word"})
+        AddEntry(tables[Programs - 1], name, Programs);
+    TSearchCorpus corpus;
+    TSearchCorpusTesting::PutTables(corpus, std::move(tables));
+    EXPECT_EQ(NamesOf(*corpus.RunSearch(L"word")),
+              (std::vector<std::wstring>{L"Word", L"Wordle", L"Wordpad", L"Word Art", L"Wordsmith"}));
+}
+
+// Files of the test's own, walked as the Start Menu is: their launches are counted by path.
+struct LaunchedCorpus {
+    ScratchFolder folder{L"search-launches"};
+
+    std::wstring Add(const std::wstring& name)
+    {
+        const std::wstring path = folder / (L"Publisher\\" + name);
+        TouchFile(path);  // no extension, so that the name shown is the name
+        return path;
+    }
+    TSearchCorpusTesting::Tables Walked() const
+    {
+        TSearchCorpusTesting::Tables tables;
+        EXPECT_TRUE(TShellFolder::CreateFromPath(folder.path()).CollectItems(Recurse, tables[Programs - 1], Programs));
+        return tables;
+    }
+};
+
+TEST(RunSearch, ProgramsLaunchedMoreComeFirstWithinEachKindOfMatch)
+{
+    ComInit com;
+    RedirectedHkcu hkcu;
+    (void)GetRecentItems(true);
+    LaunchedCorpus scene;
+    scene.Add(L"Word");
+    const std::wstring pad = scene.Add(L"WordPerfect Pad");
+    scene.Add(L"Wordx");
+    const std::wstring microsoft = scene.Add(L"Microsoft Word");
+    const std::wstring helper = scene.Add(L"Adobe Word Helper");
+    scene.Add(L"Adobe Word");
+    const auto launch = [](const std::wstring& path, int times) {
+        for (int i = 0; i < times; ++i)
+            RecordLaunch(L"launched", path);
+    };
+    launch(pad, 2);
+    launch(microsoft, 3);
+    launch(helper, 1);
+    TSearchCorpus corpus;
+    TSearchCorpusTesting::PutTables(corpus, scene.Walked());
+
+    // The exact name first however little it was launched; then within each kind the most launched.
+    EXPECT_EQ(NamesOf(corpus.Search(L"word").Items),
+              (std::vector<std::wstring>{L"Word", L"WordPerfect Pad", L"Wordx", L"Microsoft Word",
+                                         L"Adobe Word Helper"}));
+    // A launch counted since: the same text is searched again and finds the new order.
+    launch(helper, 3);
+    EXPECT_EQ(NamesOf(corpus.Search(L"word").Items),
+              (std::vector<std::wstring>{L"Word", L"WordPerfect Pad", L"Wordx", L"Adobe Word Helper",
+                                         L"Microsoft Word"}));
+    EXPECT_EQ(NamesOf(corpus.Search(L"adobe").Items), (std::vector<std::wstring>{L"Adobe Word Helper", L"Adobe Word"}));
+    (void)GetRecentItems(true);  // the scratch registry goes with this test
+}
+
+TEST(RunSearch, AQueryWhileTheFirstBuildWalksIsAnsweredFromTheSourcesInPlace)
+{
+    TSearchCorpus corpus;
+    EXPECT_FALSE(corpus.RunSearch(L"note")) << "a query before any source was in place was answered";
+    EXPECT_TRUE(corpus.Search(L"note").Partial);
+    EXPECT_TRUE(corpus.Search(L"note").Items.empty());
+
+    TSearchCorpusTesting::Tables tables = NoteTables();
+    TSearchCorpusTesting::PutSource(corpus, Programs, std::move(tables[Programs - 1]));
+    const auto& partial = corpus.Search(L"note");
+    EXPECT_TRUE(partial.Partial);
+    EXPECT_EQ(SourcesOf(partial.Items), (std::vector<int>{1, 1, 1, 1, 1}));
+    ASSERT_TRUE(corpus.RunSearch(L"note"));
+    EXPECT_EQ(corpus.RunSearch(L"note")->size(), 5u);
+    EXPECT_FALSE(corpus.Built());
+
+    // The build ends: the same text finds the other sources too, and is no longer partial.
+    TSearchCorpusTesting::PutTables(corpus, NoteTables());
+    const auto& full = corpus.Search(L"note");
+    EXPECT_FALSE(full.Partial);
+    EXPECT_EQ(SourcesOf(full.Items), (std::vector<int>{1, 1, 1, 1, 1, 2, 5}));
+}
+
+TEST(RunSearch, AnUnchangedQueryIsNotSearchedAgainAndAllocatesNothing)
+{
+    TSearchCorpus corpus;
+    TSearchCorpusTesting::PutTables(corpus, RealisticTables());
+    ASSERT_EQ(corpus.Search(L"cafe").Items.size(), 2u);
+    // Typed differently, folded the same: one query.
+    for (const wchar_t* same : {L"Cafe", L" caf\x00E9\x00A0", L"CAFE\x0301", L"\xFF43\xFF41\xFF46\xFF45"}) {
+        const long before = CountedAllocations();
+        const auto& again = corpus.Search(same);
+        const long made = CountedAllocations() - before;
+        EXPECT_EQ(made, 0) << testing::PrintToString(std::wstring(same));
+        EXPECT_EQ(again.Items.size(), 2u);
+    }
+    // A different query does search (and so allocates the copies of what it found).
+    const long before = CountedAllocations();
+    EXPECT_EQ(corpus.Search(L"caf").Items.size(), 2u);
+    EXPECT_GT(CountedAllocations() - before, 0);
+}
+
 TEST(SearchGroupCaption, NamesEachOfTheFiveSources)
 {
     EXPECT_EQ(SearchGroupCaption(0), nullptr);
@@ -357,6 +686,8 @@ TEST(ShellFolder, AnItemsListsLeadToItAndItsParentBindsOnTheCallingThread)
     ASSERT_GT(full, own);
     EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(inner.FullIdList.get()) + full - own, inner.ItemIdList.get(), own), 0);
 
+    EXPECT_EQ(inner.Path, LowerCase(tree.root / L"Tools\\Deep\\Inner.txt"));
+
     const TItemParent parent = BindToItemParent(inner);
     ASSERT_TRUE(parent.Folder);
     ASSERT_NE(parent.Child, nullptr);
@@ -385,6 +716,7 @@ TEST(ShellFolder, ProgramsOnlyKeepsTheFiveExtensionsInLowerCaseAndDropsThem)
     ASSERT_EQ(table.count(L"setup"), 1u);
     EXPECT_EQ(table.at(L"setup").Name, L"setup");
     EXPECT_EQ(LowerCase(PathOf(table.at(L"setup").FullIdList)), LowerCase(folder / L"setup.exe"));
+    EXPECT_EQ(table.at(L"setup").Path, LowerCase(folder / L"setup.exe"));
 }
 
 TEST(ShellFolder, InFolderNamesOfProgramsKeepTheirExtensionHere)
@@ -538,6 +870,72 @@ TEST(SearchCorpus, ARefreshKeepsTheEntriesOfARootThatCannotBeListedAndRenewsTheO
     ASSERT_TRUE(found);
     ASSERT_EQ(found->size(), 1u);
     EXPECT_EQ(found->front().Name, L"Beacon.txt");
+}
+
+// A build on a thread of its own, as the icon worker runs it; the test holds it each time the Start
+// Menu has been put in place and searches meanwhile, as the window does.
+TEST(SearchCorpus, AQueryDuringTheFirstBuildFindsTheStartMenuWalkedSoFar)
+{
+    ComInit com;
+    ScratchFolder user{L"search-partial-user"};
+    ScratchFolder common{L"search-partial-common"};
+    TouchFile(user / L"Zqx Own.txt");
+    TouchFile(common / L"Zqx Partial.txt");
+    TouchFile(common / L"Tools\\Zqx Deep.txt");
+    TSearchCorpus corpus({{nullptr, user.path()}, {nullptr, common.path()}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> placed;
+    size_t released = 0;  // how many of the Programs placements may go on
+    corpus.OnSourceInPlace([&](int source) {
+        std::unique_lock lock(mutex);
+        placed.push_back(source);
+        changed.notify_all();
+        if (source == Programs) {
+            const size_t mine = static_cast<size_t>(std::count(placed.begin(), placed.end(), Programs));
+            changed.wait(lock, [&] { return released >= mine; });
+        }
+    });
+    std::thread builder([&] {
+        ComInit builderCom;
+        corpus.BuildSearchCorpus(false);
+    });
+    // Waits until the Programs source has been put in place the given number of times, searches,
+    // and lets the build go on.
+    const auto searchAfterPlacement = [&](size_t placements) {
+        bool reached = false;
+        {
+            std::unique_lock lock(mutex);
+            reached = changed.wait_for(lock, std::chrono::minutes(2), [&] {
+                return static_cast<size_t>(std::count(placed.begin(), placed.end(), Programs)) == placements;
+            });
+        }
+        std::vector<std::wstring> names;
+        bool partial = false;
+        if (reached) {
+            const auto& results = corpus.Search(L"zqx");
+            names = NamesOf(results.Items);
+            partial = results.Partial;
+            EXPECT_FALSE(corpus.Built());
+            EXPECT_TRUE(corpus.Table(Settings).empty() && corpus.Table(Files).empty());
+        }
+        std::lock_guard lock(mutex);
+        released = placements;
+        changed.notify_all();
+        EXPECT_TRUE(reached) << "the Start Menu was not put in place " << placements << " times";
+        EXPECT_TRUE(partial);
+        return names;
+    };
+    // The user's Start Menu, walked first, is found while the all-users one is walked; then both.
+    EXPECT_EQ(searchAfterPlacement(1), (std::vector<std::wstring>{L"Zqx Own.txt"}));
+    EXPECT_EQ(searchAfterPlacement(2),
+              (std::vector<std::wstring>{L"Zqx Own.txt", L"Zqx Deep.txt", L"Zqx Partial.txt"}));
+    builder.join();
+    EXPECT_TRUE(corpus.Built());
+    EXPECT_EQ(placed, (std::vector<int>{Programs, Programs, Settings, ControlPanel, AdministrativeTools, Files}));
+    const auto& full = corpus.Search(L"zqx");
+    EXPECT_FALSE(full.Partial);
+    EXPECT_EQ(NamesOf(full.Items), (std::vector<std::wstring>{L"Zqx Own.txt", L"Zqx Deep.txt", L"Zqx Partial.txt"}));
 }
 
 } // namespace

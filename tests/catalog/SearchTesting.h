@@ -19,10 +19,15 @@ struct TSearchCorpusTesting {
 
     static void PutTables(TSearchCorpus& corpus, Tables tables)
     {
-        std::lock_guard lock(corpus.mutex_);
         for (int source = 1; source <= SearchSourceCount; ++source)
-            corpus.PutInPlace(source, tables[static_cast<size_t>(source - 1)]);
+            corpus.PutInPlace(source, std::move(tables[static_cast<size_t>(source - 1)]));
         corpus.built_ = true;
+    }
+
+    // One source, as a first build puts it in place while it still walks the others.
+    static void PutSource(TSearchCorpus& corpus, int source, TShellItemTable table)
+    {
+        corpus.PutInPlace(source, std::move(table));
     }
 };
 
