@@ -50,6 +50,13 @@ void TIconCache::Create(TSearchCorpus& corpus, HMODULE resources)
 {
     (void)windowThread_.Open();
     corpus_ = &corpus;
+    // Called on the worker, as the build puts each source in place.
+    corpus.OnSourceInPlace([this](int) {
+        windowThread_.Post([this] {
+            if (!Closing && OnCorpusGrew)
+                OnCorpusGrew();
+        });
+    });
     InitialiseShellIconCache();
     ilSmallIcons.reset(::ImageList_Create(SmallSize, SmallSize, ILC_COLOR32, 4, ImageListGrowth));
     ilBigIcons.reset(::ImageList_Create(BigSize, BigSize, ILC_COLOR32, 0, ImageListGrowth));

@@ -103,6 +103,8 @@ public:
     // On the window's thread: the worker has built the search corpus (first, or again after a Start
     // Menu refresh).
     std::function<void()> OnCorpusReady;
+    // On the window's thread: while the worker builds the corpus, one more source can be searched.
+    std::function<void()> OnCorpusGrew;
     // On the window's thread: a request's icons were stored, and the row that asked was repainted
     // (it was found on show) or not.
     std::function<void(const std::wstring& key, bool repainted)> OnHandedOver;

@@ -69,6 +69,7 @@ void TMainForm::WireEvents()
     search.OnShowResults = [this] { SwitchView(TViewMode::Search); };
     search.OnCancel = [this] { LeaveSearchView(); };
     iconCache.OnCorpusReady = [this] { search.CorpusReady(Shown); };
+    iconCache.OnCorpusGrew = [this] { search.CorpusGrew(Shown); };
 
     btnAllPrograms.OnClick = [this] {
         SwitchView(ViewMode == TViewMode::Default ? TViewMode::AllPrograms : TViewMode::Default);

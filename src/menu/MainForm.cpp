@@ -233,6 +233,10 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ::ScreenToClient(handle(), &cursor);
+        if (search.StillSearching()) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
         if (reinterpret_cast<HWND>(wParam) == handle() && sideStrip.Over(LayOutMenu(LayoutInput()), cursor)) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
             return TRUE;

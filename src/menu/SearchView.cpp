@@ -249,19 +249,16 @@ void TSearchView::FillResults()
     if (!showing_ && OnShowResults)
         OnShowResults();
     std::vector<TSearchItem> results;
+    bool partial = false;
     for (;;) {
         const std::wstring query = box_.Text();
+        results.clear();
+        partial = false;
         if (!query.empty()) {
-            auto found = corpus_.RunSearch(query);
-            if (!found) {
-                // The corpus is still being built: the query is answered when it is ready.
-                icons_.StartWorker();  // it builds the corpus first
-                busy_ = false;
-                return;
-            }
-            results = std::move(*found);
-        } else {
-            results.clear();
+            // During the first build, what the sources walked so far find; the rest follows.
+            const TSearchCorpus::TResults& found = corpus_.Search(query);
+            results = found.Items;
+            partial = found.Partial;
         }
         // Results of a text that has changed meanwhile are never shown.
         if (box_.Text() == query) {
@@ -269,6 +266,9 @@ void TSearchView::FillResults()
             break;
         }
     }
+    if (partial)
+        icons_.StartWorker();  // it builds the corpus first
+    shownPartial_ = partial;
 
     list_.SetRedraw(false);
     for (HTREEITEM& group : groups_)
@@ -298,6 +298,12 @@ void TSearchView::CorpusReady(bool menuShown)
 {
     if (showing_ && menuShown)
         FillResults();
+}
+
+void TSearchView::CorpusGrew(bool menuShown)
+{
+    if (shownPartial_)
+        CorpusReady(menuShown);
 }
 
 void TSearchView::NodeClick(const TNodeClick& click)

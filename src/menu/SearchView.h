@@ -49,6 +49,12 @@ public:
     // The corpus's first build, or a refresh after the Start Menu changed, has ended: results on show
     // are searched for again, so that they show what is there now.
     void CorpusReady(bool menuShown);
+    // During the first build, one more source can be searched: results still searching are searched
+    // again.
+    void CorpusGrew(bool menuShown);
+    // The results on show are those of the sources walked so far: the search goes on in the
+    // background while the first build runs, and the menu shows the pointer that says so.
+    [[nodiscard]] bool StillSearching() const noexcept { return showing_ && shownPartial_; }
 
     // The window's look at a key before the focused control's: a letter or digit typed elsewhere
     // moves into the box, and the arrows lead from the box into the results.
@@ -97,8 +103,9 @@ private:
     bool delayArmed_ = false;
     // The menu itself is setting the box's text (SetText).
     bool settingText_ = false;
-    // The text whose results the view shows.
+    // The text whose results the view shows, and whether they are those of a corpus still being built.
     std::wstring shownQuery_;
+    bool shownPartial_ = false;
     // A pass is running; a tick that comes meanwhile waits for a later one.
     bool busy_ = false;
     // This pass's header rows, per source.

@@ -92,7 +92,8 @@ TEST_F(ChangeMonitoring, NewShortcutsShowInAllProgramsAndInSearchAboutFiveSecond
 
     // The search's Start Menu has been walked again too.
     Search(L"qu");
-    const std::vector<std::wstring> rows{L"Programs", L"  Quark", L"  Quill Writer", L"  Quire"};
+    // Names the query begins, the shorter first.
+    const std::vector<std::wstring> rows{L"Programs", L"  Quark", L"  Quire", L"  Quill Writer"};
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(Results()) && Texts(ReadTreeView(Results())) == rows; }, 30s))
         << testing::PrintToString(Texts(ReadTreeView(Results())));
 }

@@ -444,3 +444,44 @@ TEST_F(SearchViewTest, LeavingOrCancellingBeforeTheDelayRunsNoSearch)
         EXPECT_EQ(shown, c.shown);
     }
 }
+
+TEST(SearchViewDuringTheFirstBuild, ShowsWhatTheWalkedSourcesFindUntilTheBuildEnds)
+{
+    Closing = false;
+    ViewHost host;
+    TSearchCorpus corpus;
+    TIconCache icons;
+    TPopupHold popups;
+    TSearchView view{icons, popups, corpus};
+    icons.Create(corpus);
+    icons.DisableWorker();
+    ASSERT_TRUE(view.Create(host.handle(), {nullptr, nullptr, nullptr}));
+    view.OnShowResults = [&] { view.SetShowing(true); };
+    TTreeList& results = view.List();
+
+    // Only the Start Menu has been walked yet.
+    TShellItemTable programs;
+    AddEntry(programs, L"Notepad", 1);
+    TSearchCorpusTesting::PutSource(corpus, 1, std::move(programs));
+    ::SetWindowTextW(view.Box().handle(), L"note");
+    ASSERT_TRUE(e2e::WaitFor([&] { return Captions(results).size() == 1; }));
+    EXPECT_EQ(Captions(results, results.FirstRow()), std::vector<std::wstring>{L"Notepad"});
+    EXPECT_TRUE(view.StillSearching());
+
+    // Another source walked: the same text is searched again and still says so.
+    TShellItemTable documents;
+    AddEntry(documents, L"Notes.txt", 2);
+    TSearchCorpusTesting::PutSource(corpus, 2, std::move(documents));
+    view.CorpusGrew(true);
+    ASSERT_EQ(Captions(results).size(), 2u);
+    EXPECT_TRUE(view.StillSearching());
+
+    // The build has ended: the results stand alone.
+    TSearchCorpusTesting::Tables all;
+    AddEntry(all[0], L"Notepad", 1);
+    AddEntry(all[1], L"Notes.txt", 2);
+    TSearchCorpusTesting::PutTables(corpus, std::move(all));
+    view.CorpusReady(true);
+    EXPECT_EQ(Captions(results).size(), 2u);
+    EXPECT_FALSE(view.StillSearching());
+}
