@@ -3,6 +3,7 @@
 #include "app/SecondaryWindow.h"
 #include "platform/Logger.h"
 #include "resources/ResourceIds.h"
+#include "resources/Version.h"
 
 #include <shellapi.h>
 

@@ -17,6 +17,3 @@
 #define IDP_ARROW2 207        /* imgArrow2, the "All Programs" glyph, 6 x 10 */
 #define IDP_ARROW3 208        /* imgArrow3, the shutdown button's arrow, 6 x 10, opaque */
 #define IDP_SMALL_ICONS 209   /* the four built-in images of ilSmallIcons side by side, 64 x 16 */
-
-/* HALVEX_VERSION_MAJOR, _MINOR, _PATCH and _TEXT, made by the build from the VERSION file. */
-#include "resources/Version.h"
