@@ -128,19 +128,11 @@ TEST_F(MenuWindowLife, TheDelayedStartFillsAllProgramsWhileTheProgramRuns)
 
 namespace {
 
-// Serves the window's messages until a timer of the test's own, set now for the given time, fires:
-// whatever timer of the window was due before it has had its tick by then.
+// Serves the window's messages, each through the window's own look at keys, until a timer of the
+// test's own fires.
 void ServeUntilOwnTimer(TMainForm& form, UINT milliseconds)
 {
-    const UINT_PTR own = ::SetTimer(nullptr, 0, milliseconds, nullptr);
-    ASSERT_NE(own, 0u);
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == own)
-            break;
-        form.DispatchWithPreview(msg);
-    }
-    ::KillTimer(nullptr, own);
+    ASSERT_TRUE(e2e::ServeUntilOwnTimer(milliseconds, [&](MSG& msg) { form.DispatchWithPreview(msg); }));
 }
 
 bool StyleVisible(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }

@@ -75,22 +75,6 @@ private:
     HWND window_ = nullptr;
 };
 
-// Serves the thread's messages until a timer of the test's own, set now, fires: whatever timer of the
-// views was due before it has had its tick by then.
-void ServeUntilOwnTimer(UINT milliseconds)
-{
-    const UINT_PTR own = ::SetTimer(nullptr, 0, milliseconds, nullptr);
-    ASSERT_NE(own, 0u);
-    MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == own)
-            break;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-    ::KillTimer(nullptr, own);
-}
-
 std::vector<std::wstring> Captions(const TTreeList& list, HTREEITEM parent = TVI_ROOT)
 {
     std::vector<std::wstring> captions;
@@ -404,7 +388,7 @@ TEST_F(SearchViewTest, TypedTextIsSearchedAfterTheDelayUnderItsSourcesHeader)
     view.ShowPlaceholder();
     EXPECT_EQ(view.Box().Text(), L"Search programs and files");
     // The menu's own text starts no search.
-    ServeUntilOwnTimer(600);
+    ASSERT_TRUE(e2e::ServeUntilOwnTimer(600));
     EXPECT_EQ(shown, 0);
 
     Type(L"note");
@@ -440,7 +424,7 @@ TEST_F(SearchViewTest, LeavingOrCancellingBeforeTheDelayRunsNoSearch)
         Type(L"note");
         c.after(view);
         // The delay is 300 ms; a timer of the test's own, due later, has fired.
-        ServeUntilOwnTimer(900);
+        ASSERT_TRUE(e2e::ServeUntilOwnTimer(900));
         EXPECT_EQ(shown, c.shown);
     }
 }

@@ -182,6 +182,26 @@ bool HappensWithin(const std::function<bool()>& condition, Duration limit, std::
     return PollUntil(condition, std::chrono::steady_clock::now() + limit, 10ms);
 }
 
+bool ServeUntilOwnTimer(UINT milliseconds, const std::function<void(MSG&)>& dispatch)
+{
+    const UINT_PTR own = ::SetTimer(nullptr, 0, milliseconds, nullptr);
+    if (own == 0)
+        return false;
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == own)
+            break;
+        if (dispatch) {
+            dispatch(msg);
+        } else {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    ::KillTimer(nullptr, own);
+    return true;
+}
+
 void Pause(Duration duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;

@@ -73,6 +73,10 @@ void NoteStep(std::string step, Duration mayTake = 0ms);
 // ever decided after a pause, only on a condition (WaitFor, WaitUntilInputHandled).
 void Pause(Duration duration);
 void PumpMessages();
+// Serves the thread's messages, each handed to dispatch (translated and dispatched when none is
+// given), until a timer of the test's own, set now for the given time, fires: whatever timer of the
+// thread's windows was due before it has had its tick by then. False when the timer could not be set.
+bool ServeUntilOwnTimer(UINT milliseconds, const std::function<void(MSG&)>& dispatch = nullptr);
 
 // A positive sign that the input given so far has been handled by the thread of a window, for a test
 // that is about to conclude that the input did *not* do something: Wine's desktop process has passed
